@@ -1,0 +1,69 @@
+#pragma once
+// Text on screen: the fonts the screens name mapped to installed families (fontconfig picks the
+// closest face), laid out and drawn with pango into cairo, emoji in colour. Every drawing of text,
+// declarative or not, goes through here so that sizes and faces agree everywhere.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Geometry.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UILabel.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _PangoFontDescription PangoFontDescription;
+typedef struct _PangoLayout PangoLayout;
+
+namespace platform {
+
+enum class NSLineBreakMode { ByWordWrapping, ByCharWrapping, ByClipping, ByTruncatingHead, ByTruncatingTail };
+
+// How a piece of text is set.
+struct TextStyle {
+    UIFont font = UIFont::systemFontOfSize(17);
+    UIColor color = UIColor::labelColor();
+    NSTextAlignment alignment = NSTextAlignment::Natural;
+    // 0: as many lines as the height allows; 1: a single line.
+    long numberOfLines = 0;
+    NSLineBreakMode lineBreakMode = NSLineBreakMode::ByWordWrapping;
+};
+
+struct FontDescriptionDeleter {
+    void operator()(PangoFontDescription* description) const;
+};
+using FontDescription = std::unique_ptr<PangoFontDescription, FontDescriptionDeleter>;
+
+struct LayoutDeleter {
+    void operator()(PangoLayout* layout) const;
+};
+using TextLayout = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+class TextDrawing {
+public:
+    // The installed family for a font name of the screens ("Courier", "HelveticaNeue-Bold",
+    // the system font ".SFUI-Regular"): the family part of the name with the platform's aliases.
+    static std::string familyForFontName(const std::string& fontName);
+    // Family, weight, style and size (points) of a font.
+    static FontDescription fontDescription(const UIFont& font);
+
+    // A layout of `text` in `width` points (<= 0: unbounded), set as `style` says.
+    static TextLayout layout(cairo_t* cr, const std::string& text, const TextStyle& style, CGFloat width);
+    // The size the text takes in `width` points (<= 0: on one line unless it holds line breaks).
+    static CGSize measure(const std::string& text, const TextStyle& style, CGFloat width = 0);
+    // The height of one line of the font.
+    static CGFloat lineHeight(const UIFont& font);
+
+    // Draws the text in `rect` (aligned as the style says, clipped to the rectangle's height when a
+    // line limit applies), starting at its top. Returns the height used.
+    static CGFloat draw(cairo_t* cr, const std::string& text, const CGRect& rect, const TextStyle& style);
+    // The same, centred vertically in `rect` (labels and button titles).
+    static void drawCenteredVertically(cairo_t* cr, const std::string& text, const CGRect& rect,
+                                       const TextStyle& style);
+
+    // Fills the current path-free cairo source with a colour.
+    static void setColor(cairo_t* cr, const UIColor& color, double alpha = 1);
+};
+
+} // namespace platform
