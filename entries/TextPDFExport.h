@@ -26,16 +26,20 @@ std::string exportFileName(const platform::NSDate& date);
 // The markup the text is printed from: the text escaped, its line breaks as line breaks.
 std::string markupForPlainText(const std::string& text);
 
+// What an export tells once its file is written: the path, or none when the write failed.
+using ListPDFSaved = std::function<void(const std::optional<std::string>& path)>;
+
 // Writes the PDF, prints its name and the outcome, and has `presenting` show an alert: "Done! "
-// on success, a failure alert otherwise. The path written, or none when the write failed.
-std::optional<std::string> exportListPDF(const std::string& text, platform::UIViewController& presenting);
+// on success, a failure alert otherwise; then `saved` hears how it went. The screen stays live
+// while another program holds the folder, which is waited for on the run loop.
+void exportListPDF(const std::string& text, platform::UIViewController& presenting, ListPDFSaved saved = {});
 
 // Past this much text an export takes more than a second.
 inline constexpr std::size_t kSlowExportLength = std::size_t(128) << 10;
 
 // exportListPDF from a screen that stays live meanwhile: a text of kSlowExportLength or more is
 // drawn on a worker while a spinner turns over `presenting`'s view. `finished` runs on the main
-// thread once the file is written or failed; a screen left meanwhile still gets its file, but no
+// thread once the file is written or failed (a folder another program holds waited for); a screen left meanwhile still gets its file, but no
 // alert.
 void exportListPDFKeepingScreenLive(const std::string& text,
                                     const std::shared_ptr<platform::UIViewController>& presenting,
@@ -46,8 +50,8 @@ void exportListPDFKeepingScreenLive(const std::string& text,
 // other threads.
 std::shared_ptr<platform::PDFData> drawListPDF(const std::string& text);
 // Main thread: names and writes the drawn document (null: drawing failed), prints its name and the
-// outcome, and has `presenting` show the alert when there is a screen to show it on.
-std::optional<std::string> saveListPDF(const std::shared_ptr<platform::PDFData>& pdf,
-                                       platform::UIViewController* presenting);
+// outcome, and has `presenting` show the alert when there is a screen (still) to show it on.
+void saveListPDF(const std::shared_ptr<platform::PDFData>& pdf, platform::UIViewController* presenting,
+                 ListPDFSaved saved = {});
 
 } // namespace quillora
