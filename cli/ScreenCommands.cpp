@@ -150,7 +150,8 @@ void addScreenCommands(ScriptInterpreter& interpreter) {
         auto screen = hostedScreen();
         auto host = screen->host();
         const swiftui::Node* field = host->find(
-            label, [](const swiftui::Node& n) { return bool(n.setText) && n.kind != "Picker"; },
+            label,
+            [](const swiftui::Node& n) { return bool(n.setText) && n.kind != swiftui::ViewKind::picker; },
             "text field");
         if (!field) throw ScriptError(host->lastError());
         // A touch on the field gives it the keyboard; its whole text is then replaced.

@@ -55,7 +55,7 @@ class VideoPlayerImpl : public AnyView::Impl {
 public:
     explicit VideoPlayerImpl(std::shared_ptr<AVPlayer> player) : player_(std::move(player)) {}
     NodePtr build(const BuildContext& ctx) const override {
-        NodePtr node = detail::makeNode("VideoPlayer", ctx);
+        NodePtr node = detail::makeNode(ViewKind::painted, ctx, "VideoPlayer");
         auto item = player_ ? player_->currentItem() : nullptr;
         bool ready = item && item->status() == AVPlayerItemStatus::ReadyToPlay;
         node->props = {{"title", std::string("Video")},
@@ -99,7 +99,7 @@ AnyView VideoPlayer(std::shared_ptr<AVPlayer> player) {
 }
 
 std::shared_ptr<AVPlayer> videoPlayerOf(const Node& node) {
-    if (node.kind != "VideoPlayer") return nullptr;
+    // Only a player's node holds a player.
     auto held = std::any_cast<std::shared_ptr<AVPlayer>>(&node.attachment);
     return held ? *held : nullptr;
 }

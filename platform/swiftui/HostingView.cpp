@@ -233,7 +233,7 @@ void HostingView::focus(const std::string& path) {
 
 bool HostingView::focusField(const std::string& path) {
     const Node* field = current(path);
-    if (!field || !field->setText || !field->enabled || field->kind == "Picker") return false;
+    if (!field || !field->setText || !field->enabled || field->kind == ViewKind::picker) return false;
     if (focused_ != path) focus(path);
     return focused_ == path;
 }
@@ -272,7 +272,7 @@ void HostingView::takeUpText() const {
 
 bool HostingView::isMultiline() const {
     const Node* field = focusedField();
-    return field && field->kind == "TextEditor";
+    return field && field->kind == ViewKind::textEditor;
 }
 
 bool HostingView::isTextEditable() const {
@@ -325,7 +325,7 @@ std::size_t HostingView::offsetAt(CGPoint point) const {
 
 void HostingView::revealCaret() {
     const LayoutBox* box = focused_.empty() ? nullptr : layout().viewBox(focused_);
-    if (!box || box->node->kind != "TextEditor") return;
+    if (!box || box->node->kind != ViewKind::textEditor) return;
     const ViewRenderer::FieldText at = renderer_.fieldText(*box, editing_.text(), editing_.caret());
     const CGRect caret = TextLayoutLines(at.layout.get(), editing_.text()).caretRect(editing_.caret());
     // The caret's line with the editor's margin (8 points) above and below it.
@@ -366,7 +366,8 @@ bool chainTo(const LayoutBox& box, const std::string& path, std::vector<const La
 }
 
 bool scrollsContent(const LayoutBox& b) {
-    return b.isView("ScrollView") || b.isView("List") || b.isView("Form") || b.isView("TextEditor");
+    return b.isView(ViewKind::scrollView) || b.isView(ViewKind::list) || b.isView(ViewKind::form) ||
+           b.isView(ViewKind::textEditor);
 }
 
 bool clipsContent(const LayoutBox& b) {
@@ -385,7 +386,7 @@ bool HostingView::dragIntoView(const std::string& scrollPath, const std::string&
         if (!scroll) return false;
         const CGRect r = chain.back()->frame, frame = scroll->frame;
         const bool horizontal =
-            scroll->isView("ScrollView") && scroll->node->textProp("axis") == "horizontal";
+            scroll->isView(ViewKind::scrollView) && scroll->node->textProp("axis") == "horizontal";
         auto along = [](double lo, double hi, double vlo, double vhi) -> double {
             if (lo < vlo) return lo - vlo;
             if (hi > vhi) return std::min(hi - vhi, lo - vlo);
@@ -487,7 +488,7 @@ bool HostingView::focusNextField(bool backward) {
     layout().forEach([&](const LayoutBox& box) {
         const Node* node = box.node;
         if (box.modifier >= 0 || !node || !node->setText || !node->enabled || !box.enabled ||
-            node->kind == "Picker")
+            node->kind == ViewKind::picker)
             return;
         if (std::find(fields.begin(), fields.end(), node->path) == fields.end()) fields.push_back(node->path);
     });
@@ -507,7 +508,7 @@ bool HostingView::focusNextField(bool backward) {
         bool moved = false;
         for (auto it = chain.rbegin() + 1; it != chain.rend() && !moved; ++it) {
             const LayoutBox& scroll = **it;
-            if (!scrollsContent(scroll) || scroll.isView("TextEditor")) continue;
+            if (!scrollsContent(scroll) || scroll.isView(ViewKind::textEditor)) continue;
             const CGRect f = scroll.frame;
             double delta = 0;
             if (r.minY() < f.minY())

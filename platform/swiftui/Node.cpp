@@ -44,13 +44,13 @@ void printArgs(std::ostream& os, const Args& args) {
 
 void describeInto(std::ostream& os, const Node& n, int depth) {
     std::string indent(depth * 2, ' ');
-    os << indent << n.kind;
+    os << indent << n.name();
     if (!n.props.empty()) {
         os << "(";
         printArgs(os, n.props);
         os << ")";
     }
-    if (n.kind == "Text") {
+    if (n.kind == ViewKind::text) {
         os << " \"" << n.text() << "\"";
         if (n.runs.size() > 1 || (n.runs.size() == 1 && (n.runs[0].color || n.runs[0].font))) {
             os << " runs[";
@@ -98,6 +98,66 @@ std::optional<Font> Modifier::font(std::string_view key) const {
     return argAs<Font>(args, key);
 }
 
+std::string_view kindName(ViewKind kind) {
+    switch (kind) {
+    case ViewKind::vStack:
+        return "VStack";
+    case ViewKind::hStack:
+        return "HStack";
+    case ViewKind::zStack:
+        return "ZStack";
+    case ViewKind::group:
+        return "Group";
+    case ViewKind::list:
+        return "List";
+    case ViewKind::form:
+        return "Form";
+    case ViewKind::section:
+        return "Section";
+    case ViewKind::scrollView:
+        return "ScrollView";
+    case ViewKind::text:
+        return "Text";
+    case ViewKind::image:
+        return "Image";
+    case ViewKind::color:
+        return "Color";
+    case ViewKind::linearGradient:
+        return "LinearGradient";
+    case ViewKind::divider:
+        return "Divider";
+    case ViewKind::spacer:
+        return "Spacer";
+    case ViewKind::emptyView:
+        return "EmptyView";
+    case ViewKind::button:
+        return "Button";
+    case ViewKind::textField:
+        return "TextField";
+    case ViewKind::textEditor:
+        return "TextEditor";
+    case ViewKind::toggle:
+        return "Toggle";
+    case ViewKind::stepper:
+        return "Stepper";
+    case ViewKind::picker:
+        return "Picker";
+    case ViewKind::representable:
+        return "Representable";
+    case ViewKind::shape:
+        return "Shape";
+    case ViewKind::painted:
+        return "Painted";
+    case ViewKind::composite:
+        return "Composite";
+    }
+    return "View";
+}
+
+std::string_view Node::name() const {
+    return typeName.empty() ? kindName(kind) : std::string_view(typeName);
+}
+
 const Arg* Node::prop(std::string_view key) const {
     return findArg(props, key);
 }
@@ -110,7 +170,7 @@ std::optional<std::string> Node::textProp(std::string_view key) const {
 
 std::string Node::text() const {
     std::string out;
-    if (kind == "Text") {
+    if (kind == ViewKind::text) {
         for (const TextRun& r : runs)
             out += r.text;
         return out;
@@ -125,7 +185,7 @@ bool Node::isControl() const {
 }
 
 std::string Node::label() const {
-    if (kind == "Button") return text();
+    if (kind == ViewKind::button) return text();
     for (const char* key : {"placeholder", "title"})
         if (auto t = textProp(key); t && !t->empty()) return *t;
     return {};
@@ -170,17 +230,26 @@ std::vector<const Node*> Node::findAll(const std::function<bool(const Node&)>& p
     return out;
 }
 
-const Node* Node::findKind(std::string_view k) const {
+const Node* Node::findKind(ViewKind k) const {
     return find([&](const Node& n) { return n.kind == k; });
 }
 
-std::vector<const Node*> Node::findAllKind(std::string_view k) const {
+std::vector<const Node*> Node::findAllKind(ViewKind k) const {
     return findAll([&](const Node& n) { return n.kind == k; });
 }
 
+const Node* Node::findType(std::string_view t) const {
+    return find([&](const Node& n) { return !n.typeName.empty() && n.typeName == t; });
+}
+
+std::vector<const Node*> Node::findAllType(std::string_view t) const {
+    return findAll([&](const Node& n) { return !n.typeName.empty() && n.typeName == t; });
+}
+
 const Node* Node::findText(std::string_view fragment) const {
-    return find(
-        [&](const Node& n) { return n.kind == "Text" && n.text().find(fragment) != std::string::npos; });
+    return find([&](const Node& n) {
+        return n.kind == ViewKind::text && n.text().find(fragment) != std::string::npos;
+    });
 }
 
 const Node* Node::findControl(std::string_view l) const {

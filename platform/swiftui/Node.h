@@ -62,6 +62,38 @@ struct Modifier {
     std::optional<Font> font(std::string_view key) const;
 };
 
+// What a node is. The platform's own views each have a kind; a shape, a view another framework
+// paints (a video player) and a composite view are known by the name of their type besides.
+enum class ViewKind {
+    vStack,
+    hStack,
+    zStack,
+    group,
+    list,
+    form,
+    section,
+    scrollView,
+    text,
+    image,
+    color,
+    linearGradient,
+    divider,
+    spacer,
+    emptyView,
+    button,
+    textField,
+    textEditor,
+    toggle,
+    stepper,
+    picker,
+    representable,
+    shape,
+    painted,
+    composite,
+};
+// The kind's name as descriptions print it ("VStack", "TextField"...).
+std::string_view kindName(ViewKind kind);
+
 struct TextRun {
     std::string text;
     std::optional<Color> color;
@@ -70,7 +102,8 @@ struct TextRun {
 };
 
 struct Node {
-    std::string kind;          // "VStack", "Text", "Button", "TextField", a composite's type name...
+    ViewKind kind = ViewKind::emptyView;
+    std::string typeName;      // shapes, painted and composite views: "Circle", "VideoPlayer"...
     std::string path;          // structural position, e.g. "0/2/1": stable across rebuilds of the same tree
     Args props;                // spacing, alignment, placeholder, style...
     std::vector<TextRun> runs; // Text only
@@ -95,6 +128,9 @@ struct Node {
     std::any attachment;
     std::function<void(cairo_t*, CGSize)> drawContent;
 
+    // What descriptions call the node: its type's name where it has one, else its kind's.
+    std::string_view name() const;
+
     const Arg* prop(std::string_view key) const;
     std::optional<double> number(std::string_view key) const;
     std::optional<std::string> textProp(std::string_view key) const;
@@ -116,8 +152,11 @@ struct Node {
     // Searches this node and its subtree depth-first, modifier contents included.
     const Node* find(const std::function<bool(const Node&)>& pred) const;
     std::vector<const Node*> findAll(const std::function<bool(const Node&)>& pred) const;
-    const Node* findKind(std::string_view kind) const;
-    std::vector<const Node*> findAllKind(std::string_view kind) const;
+    const Node* findKind(ViewKind kind) const;
+    std::vector<const Node*> findAllKind(ViewKind kind) const;
+    // A view known by its type's name (a composite view, a shape, a painted view).
+    const Node* findType(std::string_view typeName) const;
+    std::vector<const Node*> findAllType(std::string_view typeName) const;
     // A Text node whose text contains `fragment`.
     const Node* findText(std::string_view fragment) const;
     // A control whose label() equals `label` exactly.

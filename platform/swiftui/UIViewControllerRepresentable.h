@@ -36,7 +36,7 @@ private:
     public:
         explicit Maker(Self self) : self_(std::move(self)) {}
         NodePtr build(const BuildContext& ctx) const override {
-            NodePtr node = detail::makeNode("Representable", ctx);
+            NodePtr node = detail::makeNode(ViewKind::representable, ctx);
             Self self = self_;
             EnvironmentValues env = ctx.env;
             node->makeController = [self, env]() -> RepresentedController {

@@ -31,9 +31,10 @@ std::string demangle(const char* name) {
     return result;
 }
 
-NodePtr makeNode(std::string kind, const BuildContext& ctx) {
+NodePtr makeNode(ViewKind kind, const BuildContext& ctx, std::string typeName) {
     auto node = std::make_shared<Node>();
-    node->kind = std::move(kind);
+    node->kind = kind;
+    node->typeName = std::move(typeName);
     node->path = ctx.path;
     node->enabled = ctx.env.isEnabled;
     return node;
@@ -77,9 +78,8 @@ const char* alignmentName(Alignment a) {
 class Primitive : public AnyView::Impl {
 public:
     using Setup = std::function<void(Node&, const BuildContext&)>;
-    Primitive(std::string kind, Args props, std::vector<AnyView> children, Setup setup = {})
-        : kind_(std::move(kind)), props_(std::move(props)), children_(std::move(children)),
-          setup_(std::move(setup)) {}
+    Primitive(ViewKind kind, Args props, std::vector<AnyView> children, Setup setup = {})
+        : kind_(kind), props_(std::move(props)), children_(std::move(children)), setup_(std::move(setup)) {}
 
     NodePtr build(const BuildContext& ctx) const override {
         NodePtr node = detail::makeNode(kind_, ctx);
@@ -91,16 +91,16 @@ public:
     }
 
 private:
-    std::string kind_;
+    ViewKind kind_;
     Args props_;
     std::vector<AnyView> children_;
     Setup setup_;
 };
 
-AnyView primitive(std::string kind, Args props = {}, std::vector<AnyView> children = {},
+AnyView primitive(ViewKind kind, Args props = {}, std::vector<AnyView> children = {},
                   Primitive::Setup setup = {}) {
-    return AnyView(std::make_shared<Primitive>(std::move(kind), std::move(props), std::move(children),
-                                               std::move(setup)));
+    return AnyView(
+        std::make_shared<Primitive>(kind, std::move(props), std::move(children), std::move(setup)));
 }
 
 class Modified : public AnyView::Impl {
@@ -133,7 +133,7 @@ class TextImpl : public AnyView::Impl {
 public:
     explicit TextImpl(std::vector<TextRun> runs) : runs_(std::move(runs)) {}
     NodePtr build(const BuildContext& ctx) const override {
-        NodePtr node = detail::makeNode("Text", ctx);
+        NodePtr node = detail::makeNode(ViewKind::text, ctx);
         node->runs = runs_;
         return node;
     }
@@ -153,9 +153,12 @@ private:
     std::function<void()> action_;
 };
 
-AnyView shape(std::string kind, Args props, std::function<Path(CGRect)> makePath) {
-    return primitive(std::move(kind), std::move(props), {},
-                     [makePath](Node& n, const BuildContext&) { n.shapePath = makePath; });
+AnyView shape(std::string typeName, Args props, std::function<Path(CGRect)> makePath) {
+    return primitive(ViewKind::shape, std::move(props), {},
+                     [typeName = std::move(typeName), makePath](Node& n, const BuildContext&) {
+                         n.typeName = typeName;
+                         n.shapePath = makePath;
+                     });
 }
 
 Path roundedRectPath(CGRect r, double radius) {
@@ -182,7 +185,7 @@ bool isPressed(const BuildContext& ctx); // kept by the host (ViewHost.cpp)
 }
 
 NodePtr ButtonImpl::build(const BuildContext& ctx) const {
-    NodePtr node = detail::makeNode("Button", ctx);
+    NodePtr node = detail::makeNode(ViewKind::button, ctx);
     BuildContext labelCtx = ctx.child(0);
     auto style = ctx.env.buttonStyle;
     // A style applies to this button only, not to buttons inside its label.
@@ -199,7 +202,7 @@ NodePtr ButtonImpl::build(const BuildContext& ctx) const {
 
 AnyView::AnyView() : AnyView(EmptyView()) {}
 
-AnyView::AnyView(const Color& color) : AnyView(primitive("Color", {{"color", color}})) {}
+AnyView::AnyView(const Color& color) : AnyView(primitive(ViewKind::color, {{"color", color}})) {}
 
 AnyView AnyView::modified(Modifier m, std::vector<AnyView> content,
                           std::function<void(EnvironmentValues&)> env) const {
@@ -358,11 +361,12 @@ Image Image::system(std::string name) {
     return Image(std::move(name), true);
 }
 Image::Image(std::string name, bool isSystem)
-    : AnyView(primitive("Image", {{isSystem ? "systemName" : "name", std::move(name)}})) {}
+    : AnyView(primitive(ViewKind::image, {{isSystem ? "systemName" : "name", std::move(name)}})) {}
 
 Image::Image(std::shared_ptr<const UIImage> uiImage)
-    : AnyView(uiImage ? primitive("Image", {{"uiImage", uiImage->name()}, {"path", uiImage->path().string()}},
-                                  {}, [uiImage](Node& n, const BuildContext&) { n.uiImage = uiImage; })
+    : AnyView(uiImage ? primitive(ViewKind::image,
+                                  {{"uiImage", uiImage->name()}, {"path", uiImage->path().string()}}, {},
+                                  [uiImage](Node& n, const BuildContext&) { n.uiImage = uiImage; })
                       : EmptyView()) {}
 
 AnyView If(bool condition, AnyView then, AnyView otherwise) {
@@ -373,7 +377,7 @@ AnyView If(bool condition, AnyView then, AnyView otherwise) {
         Conditional(bool c, AnyView t, AnyView o)
             : condition_(c), then_(std::move(t)), otherwise_(std::move(o)) {}
         NodePtr build(const BuildContext& ctx) const override {
-            NodePtr node = detail::makeNode("Group", ctx);
+            NodePtr node = detail::makeNode(ViewKind::group, ctx);
             node->props.emplace_back("condition", condition_);
             node->children.push_back(
                 (condition_ ? then_ : otherwise_).build(ctx.sub(condition_ ? "/then" : "/else")));
@@ -388,7 +392,7 @@ AnyView If(bool condition, AnyView then, AnyView otherwise) {
 }
 
 AnyView EmptyView() {
-    return primitive("EmptyView");
+    return primitive(ViewKind::emptyView);
 }
 
 static Args stackProps(const StackOptions& o) {
@@ -400,40 +404,40 @@ AnyView VStack(std::vector<AnyView> c) {
     return VStack({}, std::move(c));
 }
 AnyView VStack(StackOptions o, std::vector<AnyView> c) {
-    return primitive("VStack", stackProps(o), std::move(c));
+    return primitive(ViewKind::vStack, stackProps(o), std::move(c));
 }
 AnyView HStack(std::vector<AnyView> c) {
     return HStack({}, std::move(c));
 }
 AnyView HStack(StackOptions o, std::vector<AnyView> c) {
-    return primitive("HStack", stackProps(o), std::move(c));
+    return primitive(ViewKind::hStack, stackProps(o), std::move(c));
 }
 AnyView ZStack(std::vector<AnyView> c) {
     return ZStack({}, std::move(c));
 }
 AnyView ZStack(StackOptions o, std::vector<AnyView> c) {
-    return primitive("ZStack", stackProps(o), std::move(c));
+    return primitive(ViewKind::zStack, stackProps(o), std::move(c));
 }
 AnyView Group(std::vector<AnyView> c) {
-    return primitive("Group", {}, std::move(c));
+    return primitive(ViewKind::group, {}, std::move(c));
 }
 AnyView List(std::vector<AnyView> c) {
-    return primitive("List", {}, std::move(c));
+    return primitive(ViewKind::list, {}, std::move(c));
 }
 AnyView ScrollView(AnyView content) {
     return ScrollView(Axis::vertical, true, std::move(content));
 }
 AnyView ScrollView(Axis axis, bool showsIndicators, AnyView content) {
-    return primitive("ScrollView",
+    return primitive(ViewKind::scrollView,
                      {{"axis", std::string(axis == Axis::vertical ? "vertical" : "horizontal")},
                       {"showsIndicators", showsIndicators}},
                      {std::move(content)});
 }
 AnyView Spacer() {
-    return primitive("Spacer");
+    return primitive(ViewKind::spacer);
 }
 AnyView Divider() {
-    return primitive("Divider");
+    return primitive(ViewKind::divider);
 }
 AnyView LinearGradient(std::vector<Color> colors, std::string startPoint, std::string endPoint) {
     Args args;
@@ -441,7 +445,7 @@ AnyView LinearGradient(std::vector<Color> colors, std::string startPoint, std::s
         args.emplace_back("color" + std::to_string(i), colors[i]);
     args.emplace_back("startPoint", std::move(startPoint));
     args.emplace_back("endPoint", std::move(endPoint));
-    return primitive("LinearGradient", std::move(args));
+    return primitive(ViewKind::linearGradient, std::move(args));
 }
 
 AnyView Button(std::string title, std::function<void()> action) {
@@ -452,26 +456,28 @@ AnyView Button(AnyView label, std::function<void()> action) {
 }
 
 AnyView TextField(std::string placeholder, Binding<std::string> text) {
-    return primitive("TextField", {{"placeholder", std::move(placeholder)}}, {},
+    return primitive(ViewKind::textField, {{"placeholder", std::move(placeholder)}}, {},
                      [text](Node& n, const BuildContext&) {
                          n.getText = [text] { return text.get(); };
                          n.setText = [text](const std::string& s) { text.set(s); };
                      });
 }
 AnyView TextEditor(Binding<std::string> text, std::string title) {
-    return primitive("TextEditor", {{"title", std::move(title)}}, {}, [text](Node& n, const BuildContext&) {
-        n.getText = [text] { return text.get(); };
-        n.setText = [text](const std::string& s) { text.set(s); };
-    });
+    return primitive(ViewKind::textEditor, {{"title", std::move(title)}}, {},
+                     [text](Node& n, const BuildContext&) {
+                         n.getText = [text] { return text.get(); };
+                         n.setText = [text](const std::string& s) { text.set(s); };
+                     });
 }
 AnyView Toggle(std::string title, Binding<bool> isOn) {
-    return primitive("Toggle", {{"title", std::move(title)}}, {}, [isOn](Node& n, const BuildContext&) {
-        n.isOn = [isOn] { return isOn.get(); };
-        n.setOn = [isOn](bool v) { isOn.set(v); };
-    });
+    return primitive(ViewKind::toggle, {{"title", std::move(title)}}, {},
+                     [isOn](Node& n, const BuildContext&) {
+                         n.isOn = [isOn] { return isOn.get(); };
+                         n.setOn = [isOn](bool v) { isOn.set(v); };
+                     });
 }
 AnyView Stepper(AnyView label, std::function<void()> onIncrement, std::function<void()> onDecrement) {
-    return primitive("Stepper", {}, {std::move(label)},
+    return primitive(ViewKind::stepper, {}, {std::move(label)},
                      [onIncrement, onDecrement](Node& n, const BuildContext&) {
                          n.props.emplace_back("title", n.text());
                          n.increment = onIncrement;
@@ -479,7 +485,7 @@ AnyView Stepper(AnyView label, std::function<void()> onIncrement, std::function<
                      });
 }
 AnyView Picker(std::string title, Binding<std::string> selection, std::vector<std::string> options) {
-    return primitive("Picker", {{"title", std::move(title)}}, {},
+    return primitive(ViewKind::picker, {{"title", std::move(title)}}, {},
                      [selection, options](Node& n, const BuildContext&) {
                          n.options = options;
                          n.getText = [selection] { return selection.get(); };

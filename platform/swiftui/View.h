@@ -273,7 +273,7 @@ const BuildContext* currentBuild();
 std::shared_ptr<StateBoxBase> stateSlot(const BuildContext& ctx, const std::string& key,
                                         std::shared_ptr<StateBoxBase> fresh);
 std::string demangle(const char* name);
-NodePtr makeNode(std::string kind, const BuildContext& ctx);
+NodePtr makeNode(ViewKind kind, const BuildContext& ctx, std::string typeName = {});
 
 // A view's states are kept by its place and its type: a view of another type that comes to stand
 // at the same place starts with states of its own.
@@ -311,7 +311,7 @@ public:
     NodePtr build(const BuildContext& ctx) const override {
         V view = view_;
         if constexpr (requires { view.states(); }) adoptStates(ctx, AnyView::typeName<V>(), view.states());
-        NodePtr node = makeNode(AnyView::typeName<V>(), ctx);
+        NodePtr node = makeNode(ViewKind::composite, ctx, AnyView::typeName<V>());
         AnyView content;
         {
             BuildScope scope(ctx);
@@ -329,7 +329,7 @@ template <class S> class ShapeImpl : public AnyView::Impl {
 public:
     explicit ShapeImpl(S shape) : shape_(std::move(shape)) {}
     NodePtr build(const BuildContext& ctx) const override {
-        NodePtr node = makeNode(AnyView::typeName<S>(), ctx);
+        NodePtr node = makeNode(ViewKind::shape, ctx, AnyView::typeName<S>());
         S shape = shape_;
         node->shapePath = [shape](CGRect rect) { return shape.path(rect); };
         return node;

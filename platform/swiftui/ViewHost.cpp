@@ -213,7 +213,7 @@ const Node* ViewHost::find(std::string_view label, const std::function<bool(cons
 const Node* ViewHost::findAfter(std::string_view heading, std::string_view item) {
     const Node& root = tree();
     const Node* title = findByLabel(
-        root, heading, [](const Node& n) { return n.kind == "Text"; }, "heading");
+        root, heading, [](const Node& n) { return n.kind == ViewKind::text; }, "heading");
     if (!title) return nullptr;
     // The buttons that follow the heading in reading order; the first with the item's label.
     std::vector<const Node*> order;
@@ -288,7 +288,7 @@ bool ViewHost::pressUp(std::string_view label) {
 
 const Node* ViewHost::textField(std::string_view label) {
     return control(
-        label, [](const Node& n) { return bool(n.setText) && n.kind != "Picker"; }, "text field");
+        label, [](const Node& n) { return bool(n.setText) && n.kind != ViewKind::picker; }, "text field");
 }
 
 bool ViewHost::edit(std::string_view label, const std::string& text) {

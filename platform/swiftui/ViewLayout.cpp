@@ -68,7 +68,7 @@ struct Env {
 };
 
 bool isShape(const Node& n) {
-    return bool(n.shapePath);
+    return n.kind == ViewKind::shape && n.shapePath;
 }
 
 // The picture an Image node shows: the UIImage it was made from, a bundle image by name, or a file
@@ -80,14 +80,35 @@ std::shared_ptr<const UIImage> imageOf(const Node& n) {
     return nullptr;
 }
 
-bool isContainer(std::string_view kind) {
-    return kind == "VStack" || kind == "HStack" || kind == "ZStack" || kind == "Group" || kind == "List" ||
-           kind == "Form" || kind == "Section" || kind == "ScrollView";
+bool isContainer(ViewKind kind) {
+    switch (kind) {
+    case ViewKind::vStack:
+    case ViewKind::hStack:
+    case ViewKind::zStack:
+    case ViewKind::group:
+    case ViewKind::list:
+    case ViewKind::form:
+    case ViewKind::section:
+    case ViewKind::scrollView:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Lists and forms: rows one under another, with separators, scrolling.
+bool isList(ViewKind kind) {
+    return kind == ViewKind::list || kind == ViewKind::form;
+}
+
+// The views whose content scrolls.
+bool hasScrollOffset(ViewKind kind) {
+    return kind == ViewKind::scrollView || kind == ViewKind::textEditor || isList(kind);
 }
 
 // A Group without modifiers of its own adds its children to the container it stands in.
 bool flattens(const Node& n) {
-    if (n.kind != "Group") return false;
+    if (n.kind != ViewKind::group) return false;
     return std::all_of(n.modifiers.begin(), n.modifiers.end(),
                        [](const Modifier& m) { return kInertModifiers.count(m.name) > 0; });
 }
@@ -96,7 +117,7 @@ void collectChildren(const Node& n, std::vector<const Node*>& out) {
     for (const NodePtr& c : n.children) {
         if (flattens(*c))
             collectChildren(*c, out);
-        else if (c->kind != "EmptyView" || !c->modifiers.empty())
+        else if (c->kind != ViewKind::emptyView || !c->modifiers.empty())
             out.push_back(c.get());
     }
 }
@@ -106,21 +127,20 @@ LayoutBox buildNode(const Node& n, const Env& env, const ViewLayout::ScrollOffse
 LayoutBox buildView(const Node& n, const Env& env, const ViewLayout::ScrollOffsets* offsets) {
     LayoutBox b;
     b.node = &n;
-    b.role = n.kind;
     b.style = env.style;
     b.scheme = env.scheme;
     b.enabled = n.enabled;
     b.inList = env.inList;
     b.stackAxis = env.axis;
-    if (offsets && (n.kind == "ScrollView" || n.kind == "TextEditor" || n.kind == "List" || n.kind == "Form"))
+    if (offsets && hasScrollOffset(n.kind))
         if (auto it = offsets->find(n.path); it != offsets->end()) b.contentOffset = it->second;
 
     Env inner = env;
     inner.axis.reset();
-    if (n.kind == "VStack") inner.axis = 'v';
-    if (n.kind == "HStack") inner.axis = 'h';
-    if (n.kind == "List" || n.kind == "Form") inner.inList = true;
-    if (n.kind == "Button") {
+    if (n.kind == ViewKind::vStack) inner.axis = 'v';
+    if (n.kind == ViewKind::hStack) inner.axis = 'h';
+    if (isList(n.kind)) inner.inList = true;
+    if (n.kind == ViewKind::button) {
         // A button without a style shows its label in the accent colour, grey while disabled.
         b.plainButton = !env.styledButtons;
         if (b.plainButton && !inner.style.color)
@@ -197,7 +217,7 @@ LayoutBox buildNode(const Node& n, const Env& env, const ViewLayout::ScrollOffse
 // same options are recognised as alike.
 std::string rowTexts(const Node& row) {
     std::string key;
-    for (const Node* t : row.findAllKind("Text"))
+    for (const Node* t : row.findAllKind(ViewKind::text))
         key += t->text() + '\n';
     return key;
 }
@@ -224,6 +244,22 @@ public:
 private:
     CGSize sizeThatFits(const LayoutBox& b, Proposal p) const;
     CGSize viewSize(const LayoutBox& b, Proposal p) const;
+    CGSize textViewSize(const LayoutBox& b, Proposal p) const;
+    CGSize stackSize(const LayoutBox& b, Proposal p, char axis) const;
+    CGSize scrollViewSize(const LayoutBox& b, Proposal p) const;
+    CGSize spacerSize(const LayoutBox& b, Proposal p) const;
+    CGSize imageSize(const LayoutBox& b, Proposal p) const;
+    CGSize textFieldSize(const LayoutBox& b, Proposal p) const;
+    CGSize textEditorSize(const LayoutBox& b, Proposal p) const;
+    CGSize toggleSize(const LayoutBox& b, Proposal p) const;
+    CGSize stepperSize(const LayoutBox& b, Proposal p) const;
+    CGSize pickerSize(const LayoutBox& b, Proposal p) const;
+    // Places the boxes inside a box whose frame is set.
+    void placeModified(LayoutBox& b, Proposal p) const;
+    void placeView(LayoutBox& b, Proposal p) const;
+    void placeStack(LayoutBox& b, Proposal p, char axis) const;
+    void placeScrollView(LayoutBox& b, Proposal p) const;
+    void placeList(LayoutBox& b) const;
     CGSize textSize(const std::vector<TextRun>& runs, const TextStyle& style,
                     std::optional<double> width) const {
         return text_.measure(runs, style, width);
@@ -299,18 +335,36 @@ bool Layouter::flexible(const LayoutBox& b, char axis) const {
         }
         return flexible(b.children[0], axis);
     }
-    const std::string& k = b.role;
-    if (k == "Spacer") return !b.stackAxis || *b.stackAxis == axis;
-    if (k == "Divider") return b.stackAxis != axis;
-    if (isShape(*b.node) || k == "Color" || k == "LinearGradient" || k == "ScrollView" || k == "List" ||
-        k == "Form" || k == "TextEditor" || k == "Representable" || b.node->drawContent)
+    switch (b.node->kind) {
+    case ViewKind::spacer:
+        return !b.stackAxis || *b.stackAxis == axis;
+    case ViewKind::divider:
+        return b.stackAxis != axis;
+    case ViewKind::shape:
+    case ViewKind::color:
+    case ViewKind::linearGradient:
+    case ViewKind::scrollView:
+    case ViewKind::list:
+    case ViewKind::form:
+    case ViewKind::textEditor:
+    case ViewKind::representable:
+    case ViewKind::painted:
         return true;
-    if (k == "Image") return b.node->modifier("resizable") != nullptr;
-    if (k == "TextField" || k == "Toggle" || k == "Stepper") return axis == 'h';
-    if (k == "Picker") return b.inList && axis == 'h';
-    if (k == "Text" || k == "EmptyView") return false;
-    return std::any_of(b.children.begin(), b.children.end(),
-                       [&](const LayoutBox& c) { return flexible(c, axis); });
+    case ViewKind::image:
+        return b.node->modifier("resizable") != nullptr;
+    case ViewKind::textField:
+    case ViewKind::toggle:
+    case ViewKind::stepper:
+        return axis == 'h';
+    case ViewKind::picker:
+        return b.inList && axis == 'h';
+    case ViewKind::text:
+    case ViewKind::emptyView:
+        return false;
+    default:
+        return std::any_of(b.children.begin(), b.children.end(),
+                           [&](const LayoutBox& c) { return flexible(c, axis); });
+    }
 }
 
 double Layouter::minLength(const LayoutBox& b, char axis) const {
@@ -326,7 +380,7 @@ double Layouter::minLength(const LayoutBox& b, char axis) const {
         }
         return minLength(b.children[0], axis);
     }
-    if (b.role == "Spacer" && b.stackAxis == axis)
+    if (b.node->kind == ViewKind::spacer && b.stackAxis == axis)
         return b.node->number("minLength").value_or(kSpacerMinLength);
     return 0;
 }
@@ -334,7 +388,7 @@ double Layouter::minLength(const LayoutBox& b, char axis) const {
 double Layouter::spacingAfter(const LayoutBox& b, std::size_t i) const {
     if (i + 1 >= b.children.size()) return 0;
     // A spacer brings its own length: no spacing is added beside it.
-    if (b.children[i].isView("Spacer") || b.children[i + 1].isView("Spacer")) return 0;
+    if (b.children[i].isView(ViewKind::spacer) || b.children[i + 1].isView(ViewKind::spacer)) return 0;
     return b.node->number("spacing").value_or(kStackSpacing);
 }
 
@@ -436,7 +490,7 @@ std::vector<LayoutBox::Measured> Layouter::stackSizes(const LayoutBox& b, Propos
 double Layouter::listRows(const LayoutBox& b, double width,
                           const std::function<void(LayoutBox&, CGPoint, Proposal)>& put) const {
     // Rows one under another, at least a row's height each; a section starts a new group.
-    const bool grouped = b.role == "Form";
+    const bool grouped = b.node->kind == ViewKind::form;
     double y = grouped ? 35 : 0;
     double inset = grouped ? 20 : 0;
     Proposal rp{std::max(0.0, width - 2 * inset - 2 * kListRowInset), std::nullopt};
@@ -447,7 +501,7 @@ double Layouter::listRows(const LayoutBox& b, double width,
         y += h;
     };
     for (const LayoutBox& c : b.children) {
-        if (c.isView("Section")) {
+        if (c.isView(ViewKind::section)) {
             double top = y;
             for (const LayoutBox& r : c.children)
                 row(r);
@@ -490,101 +544,53 @@ CGSize Layouter::sizeThatFits(const LayoutBox& b, Proposal p) const {
 }
 
 CGSize Layouter::viewSize(const LayoutBox& b, Proposal p) const {
-    const Node& n = *b.node;
-    const std::string& k = b.role;
-    if (k == "Text") {
-        CGSize s = textSize(n.runs, b.style, p.width);
-        if (p.width) s.width = std::min(s.width, *p.width);
-        return s;
-    }
-    if (k == "VStack" || k == "HStack" || k == "Section") {
-        char axis = k == "HStack" ? 'h' : 'v';
-        auto sizes = stackSizes(b, p, axis);
-        double alongSum = 0, acrossMax = 0;
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            alongSum += along(sizes[i].size, axis) + spacingAfter(b, i);
-            acrossMax = std::max(acrossMax, across(sizes[i].size, axis));
-        }
-        return axis == 'h' ? CGSize{alongSum, acrossMax} : CGSize{acrossMax, alongSum};
-    }
-    if (k == "ScrollView") {
-        char axis = n.textProp("axis") == "horizontal" ? 'h' : 'v';
-        if (b.children.empty()) return {p.width.value_or(0), p.height.value_or(0)};
-        CGSize content = measure(b.children[0], make(axis, std::nullopt, across(p, axis)));
-        double a = along(p, axis).value_or(along(content, axis));
-        double c = across(p, axis).value_or(across(content, axis));
-        if (axis == 'h') c = std::min(c, content.height);
-        return axis == 'h' ? CGSize{a, c} : CGSize{c, a};
-    }
-    if (k == "List" || k == "Form") return listSize(b, p);
+    switch (b.node->kind) {
+    case ViewKind::text:
+        return textViewSize(b, p);
+    case ViewKind::vStack:
+    case ViewKind::section:
+        return stackSize(b, p, 'v');
+    case ViewKind::hStack:
+        return stackSize(b, p, 'h');
+    case ViewKind::scrollView:
+        return scrollViewSize(b, p);
+    case ViewKind::list:
+    case ViewKind::form:
+        return listSize(b, p);
+    case ViewKind::shape:
+        return {p.width.value_or(10), p.height.value_or(10)};
     // Views that paint themselves (a video player) take the space they are offered.
-    if (isShape(n) || k == "Color" || k == "LinearGradient" || k == "Representable" || n.drawContent)
-        return {p.width.value_or(isShape(n) ? 10 : 0), p.height.value_or(isShape(n) ? 10 : 0)};
-    if (k == "Spacer") {
-        double minL = n.number("minLength").value_or(kSpacerMinLength);
-        if (b.stackAxis == 'v') return {0, std::max(minL, p.height.value_or(minL))};
-        if (b.stackAxis == 'h') return {std::max(minL, p.width.value_or(minL)), 0};
+    case ViewKind::color:
+    case ViewKind::linearGradient:
+    case ViewKind::representable:
+    case ViewKind::painted:
         return {p.width.value_or(0), p.height.value_or(0)};
-    }
-    if (k == "Divider") {
+    case ViewKind::spacer:
+        return spacerSize(b, p);
+    case ViewKind::divider:
         if (b.stackAxis == 'h') return {kDividerThickness, p.height.value_or(0)};
         return {p.width.value_or(0), kDividerThickness};
+    case ViewKind::image:
+        return imageSize(b, p);
+    case ViewKind::textField:
+        return textFieldSize(b, p);
+    case ViewKind::textEditor:
+        return textEditorSize(b, p);
+    case ViewKind::toggle:
+        return toggleSize(b, p);
+    case ViewKind::stepper:
+        return stepperSize(b, p);
+    case ViewKind::picker:
+        return pickerSize(b, p);
+    case ViewKind::emptyView:
+        return {0, 0};
+    case ViewKind::zStack:
+    case ViewKind::group:
+    case ViewKind::button:
+    case ViewKind::composite:
+        break;
     }
-    if (k == "Image") {
-        // A symbol is as large as the font it stands in; a picture as its file.
-        CGSize intrinsic{b.style.font.size * 1.2, b.style.font.size * 1.1};
-        if (!n.textProp("systemName")) {
-            auto image = imageOf(n);
-            intrinsic = image ? image->size() : CGSize{};
-        }
-        if (!n.modifier("resizable")) return intrinsic;
-        CGSize s{p.width.value_or(intrinsic.width), p.height.value_or(intrinsic.height)};
-        bool fit = n.modifier("scaledToFit") || n.modifier("aspectRatio");
-        if (fit && intrinsic.width > 0 && intrinsic.height > 0) {
-            double ratio = intrinsic.width / intrinsic.height;
-            if (p.width && !p.height)
-                s.height = s.width / ratio;
-            else if (p.height && !p.width)
-                s.width = s.height * ratio;
-            else if (p.width && p.height) {
-                double scale = std::min(s.width / intrinsic.width, s.height / intrinsic.height);
-                s = {intrinsic.width * scale, intrinsic.height * scale};
-            }
-        }
-        return s;
-    }
-    if (k == "TextField") {
-        std::string shown = n.getText ? n.getText() : "";
-        if (shown.empty()) shown = n.textProp("placeholder").value_or("");
-        const CGSize inset = textFieldInset(n);
-        CGSize s = textSize({TextRun{shown, {}, {}}}, b.style, std::nullopt);
-        return {p.width.value_or(s.width + 2 * inset.width), lineHeight(b.style) + 2 * inset.height};
-    }
-    if (k == "TextEditor") {
-        double w = p.width.value_or(100);
-        CGSize s = textSize({TextRun{n.getText ? n.getText() : "", {}, {}}}, b.style, std::max(0.0, w - 10));
-        return {w, p.height.value_or(s.height + 16)};
-    }
-    if (k == "Toggle") {
-        CGSize s = textSize({TextRun{n.textProp("title").value_or(""), {}, {}}}, b.style, std::nullopt);
-        return {p.width.value_or(s.width + kStackSpacing + kToggleWidth), std::max(kToggleHeight, s.height)};
-    }
-    if (k == "Stepper") {
-        CGSize s = b.children.empty() ? CGSize{} : measure(b.children[0], {std::nullopt, std::nullopt});
-        return {p.width.value_or(s.width + kStackSpacing + kStepperWidth),
-                std::max(kStepperHeight, s.height)};
-    }
-    if (k == "Picker") {
-        std::string value = n.getText ? n.getText() : "";
-        CGSize v = textSize({TextRun{value, {}, {}}}, b.style, std::nullopt);
-        if (b.inList) {
-            CGSize t = textSize({TextRun{n.textProp("title").value_or(""), {}, {}}}, b.style, std::nullopt);
-            return {p.width.value_or(t.width + kStackSpacing + v.width + 16), std::max(v.height, t.height)};
-        }
-        return {v.width + 18, v.height};
-    }
-    if (k == "EmptyView") return {0, 0};
-    // ZStack, a lone Group, a button, a composite view: the children laid over one another.
+    // The children laid over one another.
     double w = 0, h = 0;
     for (const LayoutBox& c : b.children) {
         CGSize s = measure(c, p);
@@ -592,6 +598,101 @@ CGSize Layouter::viewSize(const LayoutBox& b, Proposal p) const {
         h = std::max(h, s.height);
     }
     return {w, h};
+}
+
+CGSize Layouter::textViewSize(const LayoutBox& b, Proposal p) const {
+    CGSize s = textSize(b.node->runs, b.style, p.width);
+    if (p.width) s.width = std::min(s.width, *p.width);
+    return s;
+}
+
+CGSize Layouter::stackSize(const LayoutBox& b, Proposal p, char axis) const {
+    auto sizes = stackSizes(b, p, axis);
+    double alongSum = 0, acrossMax = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        alongSum += along(sizes[i].size, axis) + spacingAfter(b, i);
+        acrossMax = std::max(acrossMax, across(sizes[i].size, axis));
+    }
+    return axis == 'h' ? CGSize{alongSum, acrossMax} : CGSize{acrossMax, alongSum};
+}
+
+CGSize Layouter::scrollViewSize(const LayoutBox& b, Proposal p) const {
+    char axis = b.node->textProp("axis") == "horizontal" ? 'h' : 'v';
+    if (b.children.empty()) return {p.width.value_or(0), p.height.value_or(0)};
+    CGSize content = measure(b.children[0], make(axis, std::nullopt, across(p, axis)));
+    double a = along(p, axis).value_or(along(content, axis));
+    double c = across(p, axis).value_or(across(content, axis));
+    if (axis == 'h') c = std::min(c, content.height);
+    return axis == 'h' ? CGSize{a, c} : CGSize{c, a};
+}
+
+CGSize Layouter::spacerSize(const LayoutBox& b, Proposal p) const {
+    double minL = b.node->number("minLength").value_or(kSpacerMinLength);
+    if (b.stackAxis == 'v') return {0, std::max(minL, p.height.value_or(minL))};
+    if (b.stackAxis == 'h') return {std::max(minL, p.width.value_or(minL)), 0};
+    return {p.width.value_or(0), p.height.value_or(0)};
+}
+
+CGSize Layouter::imageSize(const LayoutBox& b, Proposal p) const {
+    const Node& n = *b.node;
+    // A symbol is as large as the font it stands in; a picture as its file.
+    CGSize intrinsic{b.style.font.size * 1.2, b.style.font.size * 1.1};
+    if (!n.textProp("systemName")) {
+        auto image = imageOf(n);
+        intrinsic = image ? image->size() : CGSize{};
+    }
+    if (!n.modifier("resizable")) return intrinsic;
+    CGSize s{p.width.value_or(intrinsic.width), p.height.value_or(intrinsic.height)};
+    bool fit = n.modifier("scaledToFit") || n.modifier("aspectRatio");
+    if (fit && intrinsic.width > 0 && intrinsic.height > 0) {
+        double ratio = intrinsic.width / intrinsic.height;
+        if (p.width && !p.height)
+            s.height = s.width / ratio;
+        else if (p.height && !p.width)
+            s.width = s.height * ratio;
+        else if (p.width && p.height) {
+            double scale = std::min(s.width / intrinsic.width, s.height / intrinsic.height);
+            s = {intrinsic.width * scale, intrinsic.height * scale};
+        }
+    }
+    return s;
+}
+
+CGSize Layouter::textFieldSize(const LayoutBox& b, Proposal p) const {
+    const Node& n = *b.node;
+    std::string shown = n.getText ? n.getText() : "";
+    if (shown.empty()) shown = n.textProp("placeholder").value_or("");
+    const CGSize inset = textFieldInset(n);
+    CGSize s = textSize({TextRun{shown, {}, {}}}, b.style, std::nullopt);
+    return {p.width.value_or(s.width + 2 * inset.width), lineHeight(b.style) + 2 * inset.height};
+}
+
+CGSize Layouter::textEditorSize(const LayoutBox& b, Proposal p) const {
+    const Node& n = *b.node;
+    double w = p.width.value_or(100);
+    CGSize s = textSize({TextRun{n.getText ? n.getText() : "", {}, {}}}, b.style, std::max(0.0, w - 10));
+    return {w, p.height.value_or(s.height + 16)};
+}
+
+CGSize Layouter::toggleSize(const LayoutBox& b, Proposal p) const {
+    CGSize s = textSize({TextRun{b.node->textProp("title").value_or(""), {}, {}}}, b.style, std::nullopt);
+    return {p.width.value_or(s.width + kStackSpacing + kToggleWidth), std::max(kToggleHeight, s.height)};
+}
+
+CGSize Layouter::stepperSize(const LayoutBox& b, Proposal p) const {
+    CGSize s = b.children.empty() ? CGSize{} : measure(b.children[0], {std::nullopt, std::nullopt});
+    return {p.width.value_or(s.width + kStackSpacing + kStepperWidth), std::max(kStepperHeight, s.height)};
+}
+
+CGSize Layouter::pickerSize(const LayoutBox& b, Proposal p) const {
+    const Node& n = *b.node;
+    std::string value = n.getText ? n.getText() : "";
+    CGSize v = textSize({TextRun{value, {}, {}}}, b.style, std::nullopt);
+    if (b.inList) {
+        CGSize t = textSize({TextRun{n.textProp("title").value_or(""), {}, {}}}, b.style, std::nullopt);
+        return {p.width.value_or(t.width + kStackSpacing + v.width + 16), std::max(v.height, t.height)};
+    }
+    return {v.width + 18, v.height};
 }
 
 double alignOffset(const std::string& alignment, double room, bool horizontal) {
@@ -603,79 +704,59 @@ double alignOffset(const std::string& alignment, double room, bool horizontal) {
 void Layouter::place(LayoutBox& b, CGPoint origin, Proposal p) const {
     CGSize size = measure(b, p);
     b.frame = CGRect(origin.x, origin.y, size.width, size.height);
-    if (const Modifier* m = b.modifierRecord()) {
-        LayoutBox& child = b.children[0];
-        Proposal inner = p;
-        CGPoint at = origin;
-        if (b.role == "padding") {
-            EdgeInsets in = paddingOf(*m);
-            inner = {shrink(p.width, in.leading + in.trailing), shrink(p.height, in.top + in.bottom)};
-            at = {origin.x + in.leading, origin.y + in.top};
-        } else if (b.role == "frame") {
-            auto w = m->number("width"), h = m->number("height");
-            inner = {w ? w : clampProposal(p.width, m->number("minWidth"), m->number("maxWidth")),
-                     h ? h : clampProposal(p.height, m->number("minHeight"), m->number("maxHeight"))};
-            CGSize cs = measure(child, inner);
-            std::string align = m->text("alignment").value_or("center");
-            at = {origin.x + alignOffset(align, size.width - cs.width, true),
-                  origin.y + alignOffset(align, size.height - cs.height, false)};
+    if (b.modifierRecord())
+        placeModified(b, p);
+    else
+        placeView(b, p);
+}
+
+void Layouter::placeModified(LayoutBox& b, Proposal p) const {
+    const Modifier& m = *b.modifierRecord();
+    const CGPoint origin = b.frame.origin;
+    const CGSize size = b.frame.size;
+    LayoutBox& child = b.children[0];
+    Proposal inner = p;
+    CGPoint at = origin;
+    if (b.role == "padding") {
+        EdgeInsets in = paddingOf(m);
+        inner = {shrink(p.width, in.leading + in.trailing), shrink(p.height, in.top + in.bottom)};
+        at = {origin.x + in.leading, origin.y + in.top};
+    } else if (b.role == "frame") {
+        auto w = m.number("width"), h = m.number("height");
+        inner = {w ? w : clampProposal(p.width, m.number("minWidth"), m.number("maxWidth")),
+                 h ? h : clampProposal(p.height, m.number("minHeight"), m.number("maxHeight"))};
+        CGSize cs = measure(child, inner);
+        std::string align = m.text("alignment").value_or("center");
+        at = {origin.x + alignOffset(align, size.width - cs.width, true),
+              origin.y + alignOffset(align, size.height - cs.height, false)};
+    }
+    place(child, at, inner);
+    // What a modifier carries is offered the size of what it modifies and centred on it.
+    CGRect f = child.frame;
+    if (b.role == "background" || b.role == "overlay" || b.role == "clipShape") {
+        Proposal cp{f.width(), f.height()};
+        for (LayoutBox& c : b.content) {
+            CGSize cs = measure(c, cp);
+            place(c, {f.midX() - cs.width / 2, f.midY() - cs.height / 2}, cp);
         }
-        place(child, at, inner);
-        // What a modifier carries is offered the size of what it modifies and centred on it.
-        CGRect f = child.frame;
-        if (b.role == "background" || b.role == "overlay" || b.role == "clipShape") {
-            Proposal cp{f.width(), f.height()};
-            for (LayoutBox& c : b.content) {
-                CGSize cs = measure(c, cp);
-                place(c, {f.midX() - cs.width / 2, f.midY() - cs.height / 2}, cp);
-            }
-        }
-        return;
     }
-    const std::string& k = b.role;
-    if (k == "VStack" || k == "HStack" || k == "Section") {
-        char axis = k == "HStack" ? 'h' : 'v';
-        auto sizes = stackSizes(b, p, axis);
-        std::string align = b.node->textProp("alignment").value_or("center");
-        double pos = axis == 'h' ? origin.x : origin.y;
-        for (std::size_t i = 0; i < b.children.size(); ++i) {
-            double room = across(size, axis) - across(sizes[i].size, axis);
-            CGPoint at = axis == 'h' ? CGPoint{pos, origin.y + alignOffset(align, room, false)}
-                                     : CGPoint{origin.x + alignOffset(align, room, true), pos};
-            // Placed with the proposal it was measured with, a child keeps the size it chose.
-            place(b.children[i], at, sizes[i].proposal);
-            pos += along(sizes[i].size, axis) + spacingAfter(b, i);
-        }
-        return;
-    }
-    if (k == "ScrollView") {
-        if (b.children.empty()) return;
-        char axis = b.node->textProp("axis") == "horizontal" ? 'h' : 'v';
-        Proposal cp = make(axis, std::nullopt, across(p, axis));
-        CGSize content = measure(b.children[0], cp);
-        b.contentSize = content;
-        double maxOffset = std::max(0.0, along(content, axis) - along(size, axis));
-        double offset = std::clamp(axis == 'h' ? b.contentOffset.x : b.contentOffset.y, 0.0, maxOffset);
-        b.contentOffset = axis == 'h' ? CGPoint{offset, 0} : CGPoint{0, offset};
-        double room = across(size, axis) - across(content, axis);
-        CGPoint at = axis == 'h' ? CGPoint{origin.x - offset, origin.y + std::max(0.0, room / 2)}
-                                 : CGPoint{origin.x + std::max(0.0, room / 2), origin.y - offset};
-        place(b.children[0], at, cp);
-        return;
-    }
-    if (k == "List" || k == "Form") {
-        double maxOffset = std::max(0.0, listRows(b, size.width, {}) - size.height);
-        b.contentOffset.y = std::clamp(b.contentOffset.y, 0.0, maxOffset);
-        CGPoint base{origin.x, origin.y - b.contentOffset.y};
-        double h = listRows(b, size.width, [&](LayoutBox& row, CGPoint at, Proposal rp) {
-            place(row, {base.x + at.x, base.y + at.y}, rp);
-        });
-        for (LayoutBox& c : b.children)
-            if (c.isView("Section")) c.frame.origin = {base.x + c.frame.minX(), base.y + c.frame.minY()};
-        b.contentSize = {size.width, h};
-        return;
-    }
-    if (k == "TextEditor") {
+}
+
+void Layouter::placeView(LayoutBox& b, Proposal p) const {
+    const CGPoint origin = b.frame.origin;
+    const CGSize size = b.frame.size;
+    switch (b.node->kind) {
+    case ViewKind::vStack:
+    case ViewKind::section:
+        return placeStack(b, p, 'v');
+    case ViewKind::hStack:
+        return placeStack(b, p, 'h');
+    case ViewKind::scrollView:
+        return placeScrollView(b, p);
+    case ViewKind::list:
+    case ViewKind::form:
+        return placeList(b);
+    case ViewKind::textEditor: {
         // An editor scrolls its text when it is longer than the editor is high.
         CGSize s = textSize({TextRun{b.node->getText ? b.node->getText() : "", {}, {}}}, b.style,
                             std::max(0.0, size.width - 10));
@@ -684,11 +765,16 @@ void Layouter::place(LayoutBox& b, CGPoint origin, Proposal p) const {
             0, std::clamp(b.contentOffset.y, 0.0, std::max(0.0, b.contentSize.height - size.height))};
         return;
     }
-    if (k == "Stepper" && !b.children.empty()) {
-        CGSize ls = measure(b.children[0], {std::nullopt, std::nullopt});
-        place(b.children[0], {origin.x, origin.y + (size.height - ls.height) / 2},
-              {std::nullopt, std::nullopt});
-        return;
+    case ViewKind::stepper:
+        if (!b.children.empty()) {
+            CGSize ls = measure(b.children[0], {std::nullopt, std::nullopt});
+            place(b.children[0], {origin.x, origin.y + (size.height - ls.height) / 2},
+                  {std::nullopt, std::nullopt});
+            return;
+        }
+        break;
+    default:
+        break;
     }
     std::string align = b.node->textProp("alignment").value_or("center");
     for (LayoutBox& c : b.children) {
@@ -698,6 +784,52 @@ void Layouter::place(LayoutBox& b, CGPoint origin, Proposal p) const {
                origin.y + alignOffset(align, size.height - cs.height, false)},
               p);
     }
+}
+
+void Layouter::placeStack(LayoutBox& b, Proposal p, char axis) const {
+    const CGPoint origin = b.frame.origin;
+    const CGSize size = b.frame.size;
+    auto sizes = stackSizes(b, p, axis);
+    std::string align = b.node->textProp("alignment").value_or("center");
+    double pos = axis == 'h' ? origin.x : origin.y;
+    for (std::size_t i = 0; i < b.children.size(); ++i) {
+        double room = across(size, axis) - across(sizes[i].size, axis);
+        CGPoint at = axis == 'h' ? CGPoint{pos, origin.y + alignOffset(align, room, false)}
+                                 : CGPoint{origin.x + alignOffset(align, room, true), pos};
+        // Placed with the proposal it was measured with, a child keeps the size it chose.
+        place(b.children[i], at, sizes[i].proposal);
+        pos += along(sizes[i].size, axis) + spacingAfter(b, i);
+    }
+}
+
+void Layouter::placeScrollView(LayoutBox& b, Proposal p) const {
+    if (b.children.empty()) return;
+    const CGPoint origin = b.frame.origin;
+    const CGSize size = b.frame.size;
+    char axis = b.node->textProp("axis") == "horizontal" ? 'h' : 'v';
+    Proposal cp = make(axis, std::nullopt, across(p, axis));
+    CGSize content = measure(b.children[0], cp);
+    b.contentSize = content;
+    double maxOffset = std::max(0.0, along(content, axis) - along(size, axis));
+    double offset = std::clamp(axis == 'h' ? b.contentOffset.x : b.contentOffset.y, 0.0, maxOffset);
+    b.contentOffset = axis == 'h' ? CGPoint{offset, 0} : CGPoint{0, offset};
+    double room = across(size, axis) - across(content, axis);
+    CGPoint at = axis == 'h' ? CGPoint{origin.x - offset, origin.y + std::max(0.0, room / 2)}
+                             : CGPoint{origin.x + std::max(0.0, room / 2), origin.y - offset};
+    place(b.children[0], at, cp);
+}
+
+void Layouter::placeList(LayoutBox& b) const {
+    const CGSize size = b.frame.size;
+    double maxOffset = std::max(0.0, listRows(b, size.width, {}) - size.height);
+    b.contentOffset.y = std::clamp(b.contentOffset.y, 0.0, maxOffset);
+    CGPoint base{b.frame.minX(), b.frame.minY() - b.contentOffset.y};
+    double h = listRows(b, size.width, [&](LayoutBox& row, CGPoint at, Proposal rp) {
+        place(row, {base.x + at.x, base.y + at.y}, rp);
+    });
+    for (LayoutBox& c : b.children)
+        if (c.isView(ViewKind::section)) c.frame.origin = {base.x + c.frame.minX(), base.y + c.frame.minY()};
+    b.contentSize = {size.width, h};
 }
 
 // ---- hit testing
@@ -739,14 +871,28 @@ bool drawsAt(const LayoutBox& b, CGPoint q) {
         }
         return path.contains(q);
     }
-    if (b.role == "Color") {
+    switch (n.kind) {
+    case ViewKind::color: {
         const Arg* a = n.prop("color");
         const Color* col = a ? std::get_if<Color>(a) : nullptr;
         return !col || col->a > 0;
     }
-    return b.role == "Text" || b.role == "Image" || b.role == "LinearGradient" || b.role == "TextField" ||
-           b.role == "TextEditor" || b.role == "Toggle" || b.role == "Stepper" || b.role == "Picker" ||
-           b.role == "Representable" || b.role == "List" || b.role == "Form" || bool(n.drawContent);
+    case ViewKind::text:
+    case ViewKind::image:
+    case ViewKind::linearGradient:
+    case ViewKind::textField:
+    case ViewKind::textEditor:
+    case ViewKind::toggle:
+    case ViewKind::stepper:
+    case ViewKind::picker:
+    case ViewKind::representable:
+    case ViewKind::list:
+    case ViewKind::form:
+    case ViewKind::painted:
+        return true;
+    default:
+        return false;
+    }
 }
 
 struct HitSearch {
@@ -761,8 +907,8 @@ struct HitSearch {
         if (b.role == "opacity" && b.modifierRecord()->number("value").value_or(1) <= 0) return false;
         if (b.role == "allowsHitTesting" && b.modifierRecord()->text("enabled") == "false") return false;
         // Clipping and scroll views keep touches to their own frame.
-        if ((b.role == "clipShape" || b.role == "cornerRadius" || b.isView("ScrollView") ||
-             b.isView("List") || b.isView("Form")) &&
+        if ((b.role == "clipShape" || b.role == "cornerRadius" || b.isView(ViewKind::scrollView) ||
+             b.isView(ViewKind::list) || b.isView(ViewKind::form)) &&
             !contains(b.frame, q))
             return false;
         if (auto s = scaleOf(b)) {
@@ -786,7 +932,7 @@ struct HitSearch {
         for (auto it = b.children.rbegin(); it != b.children.rend(); ++it)
             if (visit(*it, t)) return true;
         if (drawsAt(b, t.invert(point)) ||
-            (b.role == "Button" && inListRow() && contains(b.frame, t.invert(point)))) {
+            (b.isView(ViewKind::button) && inListRow() && contains(b.frame, t.invert(point)))) {
             leaf = &b;
             leafChain = chain;
             return true;
@@ -800,7 +946,7 @@ struct HitSearch {
     // A button that is a list's row takes touches on the whole row, its blank parts included.
     bool inListRow() const {
         return std::any_of(chain.begin(), chain.end(),
-                           [](const LayoutBox* b) { return b->isView("List") || b->isView("Form"); });
+                           [](const LayoutBox* b) { return b->modifier < 0 && isList(b->node->kind); });
     }
 };
 
@@ -809,11 +955,13 @@ std::optional<LayoutHit::Target> targetOf(const LayoutBox& b, CGPoint q) {
     if (b.role == "onTapGesture" && b.modifierRecord()->action) return LayoutHit::Target::tapGesture;
     if (b.modifier >= 0) return std::nullopt;
     // A player's own control plays and pauses it, as a button would.
-    if ((b.role == "Button" || n.drawContent) && n.action) return LayoutHit::Target::button;
-    if ((b.role == "TextField" || b.role == "TextEditor") && n.setText) return LayoutHit::Target::textField;
-    if (b.role == "Toggle" && n.setOn) return LayoutHit::Target::toggle;
-    if (b.role == "Picker" && n.select) return LayoutHit::Target::picker;
-    if (b.role == "Stepper" && n.increment) {
+    const ViewKind k = n.kind;
+    if ((k == ViewKind::button || k == ViewKind::painted) && n.action) return LayoutHit::Target::button;
+    if ((k == ViewKind::textField || k == ViewKind::textEditor) && n.setText)
+        return LayoutHit::Target::textField;
+    if (k == ViewKind::toggle && n.setOn) return LayoutHit::Target::toggle;
+    if (k == ViewKind::picker && n.select) return LayoutHit::Target::picker;
+    if (k == ViewKind::stepper && n.increment) {
         double minus = b.frame.maxX() - kStepperWidth;
         if (q.x < minus) return std::nullopt;
         return q.x < minus + kStepperWidth / 2 ? LayoutHit::Target::stepperDecrement
@@ -913,8 +1061,9 @@ const LayoutBox* ViewLayout::scrollViewAt(CGPoint point, char axis) const {
     const LayoutBox* found = nullptr;
     forEach([&](const LayoutBox& b) {
         bool scrolls =
-            (b.isView("ScrollView") && (b.node->textProp("axis") == "horizontal" ? 'h' : 'v') == axis) ||
-            ((b.isView("List") || b.isView("Form") || b.isView("TextEditor")) && axis == 'v');
+            (b.isView(ViewKind::scrollView) &&
+             (b.node->textProp("axis") == "horizontal" ? 'h' : 'v') == axis) ||
+            (b.modifier < 0 && (isList(b.node->kind) || b.node->kind == ViewKind::textEditor) && axis == 'v');
         if (scrolls && contains(b.frame, point)) found = &b; // depth first: the innermost is last
     });
     return found;

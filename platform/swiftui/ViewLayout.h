@@ -53,8 +53,8 @@ struct LayoutBox {
     const Node* node = nullptr;
     // The modifier of `node` this box stands for; -1 for the node's own view.
     int modifier = -1;
-    // What the box does in the layout: the node's kind for its own view ("VStack", "Text"...) or
-    // the modifier's name ("padding", "frame"...).
+    // What a modifier box does in the layout: the modifier's name ("padding", "frame"...). Empty
+    // for the box of the node's own view, which its node's kind tells.
     std::string role;
     // In the coordinates of the hosting view, with the scroll offsets of enclosing scroll views
     // applied; transforms (scaleEffect) are not applied.
@@ -82,7 +82,7 @@ struct LayoutBox {
     const Modifier* modifierRecord() const {
         return modifier >= 0 ? &node->modifiers[static_cast<std::size_t>(modifier)] : nullptr;
     }
-    bool isView(std::string_view kind) const { return modifier < 0 && role == kind; }
+    bool isView(ViewKind kind) const { return modifier < 0 && node->kind == kind; }
 
     // Measurement memo: one box is often asked the same question several times in a pass.
     struct Measured {

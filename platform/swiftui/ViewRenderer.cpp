@@ -356,7 +356,7 @@ void ViewRenderer::drawBox(cairo_t* cr, const LayoutBox& b, const DrawState& sta
 ViewRenderer::FieldText ViewRenderer::fieldText(const LayoutBox& b, const std::string& value,
                                                 std::size_t caret) const {
     const CGRect& f = b.frame;
-    const bool editor = b.node->kind == "TextEditor";
+    const bool editor = b.node->kind == ViewKind::textEditor;
     // An editor's text stands in its container (5 points at the sides, 8 above and below) and
     // scrolls; a field's is one line inside its inset.
     const CGSize inset = editor ? CGSize{5, 8} : textFieldInset(*b.node);
@@ -375,247 +375,273 @@ ViewRenderer::FieldText ViewRenderer::fieldText(const LayoutBox& b, const std::s
 }
 
 void ViewRenderer::drawView(cairo_t* cr, const LayoutBox& b, const DrawState& state) const {
+    switch (b.node->kind) {
+    case ViewKind::text:
+        return drawText(cr, b.node->runs, b.style, b.frame, b.scheme);
+    case ViewKind::painted:
+        return drawPainted(cr, b);
+    case ViewKind::shape:
+        return drawShape(cr, b);
+    case ViewKind::color:
+        return drawColor(cr, b);
+    case ViewKind::linearGradient:
+        return drawGradient(cr, b);
+    case ViewKind::image:
+        return drawImage(cr, b);
+    case ViewKind::button:
+        return drawButton(cr, b, state);
+    case ViewKind::divider:
+        setColor(cr, kSeparator);
+        rect(cr, b.frame);
+        cairo_fill(cr);
+        return;
+    case ViewKind::textField:
+    case ViewKind::textEditor:
+        return drawField(cr, b, state);
+    case ViewKind::toggle:
+        return drawToggle(cr, b);
+    case ViewKind::stepper:
+        return drawStepper(cr, b, state);
+    case ViewKind::picker:
+        return drawPicker(cr, b);
+    case ViewKind::scrollView:
+    case ViewKind::list:
+    case ViewKind::form:
+        return drawScrolled(cr, b, state);
+    default:
+        return drawChildren(cr, b, state);
+    }
+}
+
+void ViewRenderer::drawChildren(cairo_t* cr, const LayoutBox& b, const DrawState& state) const {
+    for (const LayoutBox& c : b.children)
+        drawBox(cr, c, state);
+}
+
+void ViewRenderer::drawPainted(cairo_t* cr, const LayoutBox& b) const {
     const Node& n = *b.node;
-    const std::string& k = b.role;
+    if (!n.drawContent) return;
+    // A view that paints itself (a video player): its rectangle in its own coordinates.
+    cairo_save(cr);
+    cairo_translate(cr, b.frame.minX(), b.frame.minY());
+    n.drawContent(cr, CGSize{b.frame.width(), b.frame.height()});
+    cairo_restore(cr);
+}
+
+void ViewRenderer::drawShape(cairo_t* cr, const LayoutBox& b) const {
+    const Node& n = *b.node;
     const CGRect& f = b.frame;
     const Color primary = primaryOf(b.scheme);
-    auto children = [&] {
-        for (const LayoutBox& c : b.children)
-            drawBox(cr, c, state);
-    };
+    if (!n.shapePath) return;
+    // A shape is given its rectangle in its own coordinates, as the platform does.
+    CGRect r(0, 0, f.width(), f.height());
+    if (const Modifier* in = n.modifier("inset")) r = insetRect(r, in->number("amount").value_or(0));
+    cairo_save(cr);
+    cairo_translate(cr, f.minX(), f.minY());
+    tracePath(cr, n.shapePath(r));
+    cairo_restore(cr);
+    const Modifier* stroke = n.modifier("stroke");
+    const Modifier* fill = n.modifier("fill");
+    if (stroke && !fill) {
+        setColor(cr, resolve(stroke->color("color").value_or(primary), b.scheme));
+        cairo_set_line_width(cr, stroke->number("lineWidth").value_or(1));
+        cairo_stroke(cr);
+    } else {
+        Color c = fill ? fill->color("color").value_or(primary) : b.style.color.value_or(primary);
+        setColor(cr, resolve(c, b.scheme));
+        cairo_fill(cr);
+    }
+}
 
-    if (k == "Text") {
-        drawText(cr, n.runs, b.style, f, b.scheme);
-        return;
-    }
-    if (n.drawContent) {
-        // A view that paints itself (a video player): its rectangle in its own coordinates.
-        cairo_save(cr);
-        cairo_translate(cr, f.minX(), f.minY());
-        n.drawContent(cr, CGSize{f.width(), f.height()});
-        cairo_restore(cr);
-        return;
-    }
-    if (n.shapePath) {
-        // A shape is given its rectangle in its own coordinates, as the platform does.
-        CGRect r(0, 0, f.width(), f.height());
-        if (const Modifier* in = n.modifier("inset")) r = insetRect(r, in->number("amount").value_or(0));
-        cairo_save(cr);
-        cairo_translate(cr, f.minX(), f.minY());
-        tracePath(cr, n.shapePath(r));
-        cairo_restore(cr);
-        const Modifier* stroke = n.modifier("stroke");
-        const Modifier* fill = n.modifier("fill");
-        if (stroke && !fill) {
-            setColor(cr, resolve(stroke->color("color").value_or(primary), b.scheme));
-            cairo_set_line_width(cr, stroke->number("lineWidth").value_or(1));
-            cairo_stroke(cr);
-        } else {
-            Color c = fill ? fill->color("color").value_or(primary) : b.style.color.value_or(primary);
-            setColor(cr, resolve(c, b.scheme));
-            cairo_fill(cr);
-        }
-        return;
-    }
-    if (k == "Color") {
-        const Arg* a = n.prop("color");
-        if (const Color* c = a ? std::get_if<Color>(a) : nullptr) {
-            setColor(cr, resolve(*c, b.scheme));
-            rect(cr, f);
-            cairo_fill(cr);
-        }
-        return;
-    }
-    if (k == "LinearGradient") {
-        CGPoint s = unitPoint(n.textProp("startPoint").value_or("leading"));
-        CGPoint e = unitPoint(n.textProp("endPoint").value_or("trailing"));
-        cairo_pattern_t* g =
-            cairo_pattern_create_linear(f.minX() + s.x * f.width(), f.minY() + s.y * f.height(),
-                                        f.minX() + e.x * f.width(), f.minY() + e.y * f.height());
-        std::vector<Color> colors;
-        for (const auto& [key, value] : n.props)
-            if (key.rfind("color", 0) == 0)
-                if (const Color* c = std::get_if<Color>(&value)) colors.push_back(resolve(*c, b.scheme));
-        for (std::size_t i = 0; i < colors.size(); ++i) {
-            double at =
-                colors.size() == 1 ? 0 : static_cast<double>(i) / static_cast<double>(colors.size() - 1);
-            cairo_pattern_add_color_stop_rgba(g, at, colors[i].r, colors[i].g, colors[i].b, colors[i].a);
-        }
-        cairo_set_source(cr, g);
-        rect(cr, f);
+void ViewRenderer::drawColor(cairo_t* cr, const LayoutBox& b) const {
+    const Arg* a = b.node->prop("color");
+    if (const Color* c = a ? std::get_if<Color>(a) : nullptr) {
+        setColor(cr, resolve(*c, b.scheme));
+        rect(cr, b.frame);
         cairo_fill(cr);
-        cairo_pattern_destroy(g);
+    }
+}
+
+void ViewRenderer::drawGradient(cairo_t* cr, const LayoutBox& b) const {
+    const Node& n = *b.node;
+    const CGRect& f = b.frame;
+    CGPoint s = unitPoint(n.textProp("startPoint").value_or("leading"));
+    CGPoint e = unitPoint(n.textProp("endPoint").value_or("trailing"));
+    cairo_pattern_t* g = cairo_pattern_create_linear(f.minX() + s.x * f.width(), f.minY() + s.y * f.height(),
+                                                     f.minX() + e.x * f.width(), f.minY() + e.y * f.height());
+    std::vector<Color> colors;
+    for (const auto& [key, value] : n.props)
+        if (key.rfind("color", 0) == 0)
+            if (const Color* c = std::get_if<Color>(&value)) colors.push_back(resolve(*c, b.scheme));
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        double at = colors.size() == 1 ? 0 : static_cast<double>(i) / static_cast<double>(colors.size() - 1);
+        cairo_pattern_add_color_stop_rgba(g, at, colors[i].r, colors[i].g, colors[i].b, colors[i].a);
+    }
+    cairo_set_source(cr, g);
+    rect(cr, f);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+void ViewRenderer::drawButton(cairo_t* cr, const LayoutBox& b, const DrawState& state) const {
+    bool held = state.isPressed && state.isPressed(b.node->path);
+    if (b.plainButton && held) {
+        // The platform's own buttons dim while held.
+        cairo_push_group(cr);
+        drawChildren(cr, b, state);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, 0.25);
         return;
     }
-    if (k == "Image") {
-        drawImage(cr, b);
-        return;
-    }
-    if (k == "Button") {
-        bool held = state.isPressed && state.isPressed(n.path);
-        if (b.plainButton && held) {
-            // The platform's own buttons dim while held.
-            cairo_push_group(cr);
-            children();
-            cairo_pop_group_to_source(cr);
-            cairo_paint_with_alpha(cr, 0.25);
-            return;
-        }
-        children();
-        return;
-    }
-    if (k == "Divider") {
+    drawChildren(cr, b, state);
+}
+
+void ViewRenderer::drawField(cairo_t* cr, const LayoutBox& b, const DrawState& state) const {
+    const Node& n = *b.node;
+    const CGRect& f = b.frame;
+    const bool editor = n.kind == ViewKind::textEditor;
+    const bool rounded = n.modifier("textFieldStyle") != nullptr;
+    if (rounded) {
+        roundedRect(cr, insetRect(f, 0.25), 5);
+        setColor(cr, resolve(Color::systemBackground(), b.scheme));
+        cairo_fill_preserve(cr);
         setColor(cr, kSeparator);
-        rect(cr, f);
+        cairo_set_line_width(cr, 0.5);
+        cairo_stroke(cr);
+    }
+    std::string value = n.getText ? n.getText() : "";
+    bool placeholder = value.empty() && !editor;
+    std::string shown = placeholder ? n.textProp("placeholder").value_or("") : value;
+    const bool focused = state.focusedPath == n.path;
+    const FieldText at = fieldText(b, value, focused ? state.selection.location + state.selection.length : 0);
+    TextStyle style = b.style;
+    if (placeholder) style.color = kPlaceholder;
+    CGSize ts = text_.measure({TextRun{shown, {}, {}}}, style,
+                              editor ? std::optional(at.inner.width()) : std::nullopt);
+    CGRect textRect(at.origin.x, at.origin.y, std::min(at.inner.width(), ts.width), ts.height);
+    if (!editor) {
+        // A field keeps its text on one line, cut at its edge.
+        textRect.origin.y = at.inner.midY() - ts.height / 2;
+        textRect.size.width = ts.width + 1;
+    }
+    cairo_save(cr);
+    rect(cr, f);
+    cairo_clip(cr);
+    drawText(cr, {TextRun{shown, {}, {}}}, style, textRect, b.scheme);
+    if (focused)
+        platform::TextLayoutLines(at.layout.get(), value)
+            .drawSelection(cr, state.selection, at.origin, 0, 0.48, 1);
+    cairo_restore(cr);
+}
+
+void ViewRenderer::drawToggle(cairo_t* cr, const LayoutBox& b) const {
+    const Node& n = *b.node;
+    const CGRect& f = b.frame;
+    std::string title = n.textProp("title").value_or("");
+    TextStyle style = b.style;
+    CGSize ts = text_.measure({TextRun{title, {}, {}}}, style, std::nullopt);
+    drawText(cr, {TextRun{title, {}, {}}}, style,
+             CGRect(f.minX(), f.midY() - ts.height / 2, ts.width, ts.height), b.scheme);
+    bool on = n.isOn && n.isOn();
+    CGRect track(f.maxX() - 51, f.midY() - 15.5, 51, 31);
+    roundedRect(cr, track, 15.5);
+    setColor(cr, on ? Color::green() : Color{"track", 0.47, 0.47, 0.5, 0.16});
+    cairo_fill(cr);
+    double knobX = on ? track.maxX() - 15.5 : track.minX() + 15.5;
+    cairo_arc(cr, knobX, track.midY() + 0.5, 13.5, 0, 2 * std::numbers::pi);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
+    cairo_fill(cr);
+    cairo_arc(cr, knobX, track.midY(), 13.5, 0, 2 * std::numbers::pi);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    if (!n.enabled) {
+        roundedRect(cr, track, 15.5);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
         cairo_fill(cr);
-        return;
     }
-    if (k == "TextField" || k == "TextEditor") {
-        const bool editor = k == "TextEditor";
-        const bool rounded = n.modifier("textFieldStyle") != nullptr;
-        if (rounded) {
-            roundedRect(cr, insetRect(f, 0.25), 5);
-            setColor(cr, resolve(Color::systemBackground(), b.scheme));
-            cairo_fill_preserve(cr);
-            setColor(cr, kSeparator);
-            cairo_set_line_width(cr, 0.5);
-            cairo_stroke(cr);
-        }
-        std::string value = n.getText ? n.getText() : "";
-        bool placeholder = value.empty() && !editor;
-        std::string shown = placeholder ? n.textProp("placeholder").value_or("") : value;
-        const bool focused = state.focusedPath == n.path;
-        const FieldText at =
-            fieldText(b, value, focused ? state.selection.location + state.selection.length : 0);
-        TextStyle style = b.style;
-        if (placeholder) style.color = kPlaceholder;
-        CGSize ts = text_.measure({TextRun{shown, {}, {}}}, style,
-                                  editor ? std::optional(at.inner.width()) : std::nullopt);
-        CGRect textRect(at.origin.x, at.origin.y, std::min(at.inner.width(), ts.width), ts.height);
-        if (!editor) {
-            // A field keeps its text on one line, cut at its edge.
-            textRect.origin.y = at.inner.midY() - ts.height / 2;
-            textRect.size.width = ts.width + 1;
-        }
-        cairo_save(cr);
-        rect(cr, f);
-        cairo_clip(cr);
-        drawText(cr, {TextRun{shown, {}, {}}}, style, textRect, b.scheme);
-        if (focused)
-            platform::TextLayoutLines(at.layout.get(), value)
-                .drawSelection(cr, state.selection, at.origin, 0, 0.48, 1);
-        cairo_restore(cr);
-        return;
-    }
-    if (k == "Toggle") {
+}
+
+void ViewRenderer::drawStepper(cairo_t* cr, const LayoutBox& b, const DrawState& state) const {
+    const CGRect& f = b.frame;
+    drawChildren(cr, b, state);
+    CGRect control(f.maxX() - 94, f.midY() - 16, 94, 32);
+    roundedRect(cr, control, 8);
+    setColor(cr, kFill);
+    cairo_fill(cr);
+    setColor(cr, kSeparator);
+    cairo_rectangle(cr, control.midX() - 0.5, control.minY() + 8, 1, 16);
+    cairo_fill(cr);
+    setColor(cr, b.node->enabled ? primaryOf(b.scheme) : Color::gray());
+    cairo_set_line_width(cr, 2);
+    double cy = control.midY();
+    cairo_move_to(cr, control.minX() + 23.5 - 7, cy);
+    cairo_line_to(cr, control.minX() + 23.5 + 7, cy);
+    cairo_move_to(cr, control.maxX() - 23.5 - 7, cy);
+    cairo_line_to(cr, control.maxX() - 23.5 + 7, cy);
+    cairo_move_to(cr, control.maxX() - 23.5, cy - 7);
+    cairo_line_to(cr, control.maxX() - 23.5, cy + 7);
+    cairo_stroke(cr);
+}
+
+void ViewRenderer::drawPicker(cairo_t* cr, const LayoutBox& b) const {
+    const Node& n = *b.node;
+    const CGRect& f = b.frame;
+    std::string value = n.getText ? n.getText() : "";
+    TextStyle style = b.style;
+    Color accent = n.enabled ? Color::blue() : Color::gray();
+    CGSize vs = text_.measure({TextRun{value, {}, {}}}, style, std::nullopt);
+    if (b.inList) {
         std::string title = n.textProp("title").value_or("");
-        TextStyle style = b.style;
         CGSize ts = text_.measure({TextRun{title, {}, {}}}, style, std::nullopt);
         drawText(cr, {TextRun{title, {}, {}}}, style,
                  CGRect(f.minX(), f.midY() - ts.height / 2, ts.width, ts.height), b.scheme);
-        bool on = n.isOn && n.isOn();
-        CGRect track(f.maxX() - 51, f.midY() - 15.5, 51, 31);
-        roundedRect(cr, track, 15.5);
-        setColor(cr, on ? Color::green() : Color{"track", 0.47, 0.47, 0.5, 0.16});
-        cairo_fill(cr);
-        double knobX = on ? track.maxX() - 15.5 : track.minX() + 15.5;
-        cairo_arc(cr, knobX, track.midY() + 0.5, 13.5, 0, 2 * std::numbers::pi);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0.12);
-        cairo_fill(cr);
-        cairo_arc(cr, knobX, track.midY(), 13.5, 0, 2 * std::numbers::pi);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_fill(cr);
-        if (!n.enabled) {
-            roundedRect(cr, track, 15.5);
-            cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
-            cairo_fill(cr);
-        }
-        return;
-    }
-    if (k == "Stepper") {
-        children();
-        CGRect control(f.maxX() - 94, f.midY() - 16, 94, 32);
-        roundedRect(cr, control, 8);
-        setColor(cr, kFill);
-        cairo_fill(cr);
-        setColor(cr, kSeparator);
-        cairo_rectangle(cr, control.midX() - 0.5, control.minY() + 8, 1, 16);
-        cairo_fill(cr);
-        setColor(cr, n.enabled ? primary : Color::gray());
-        cairo_set_line_width(cr, 2);
-        double cy = control.midY();
-        cairo_move_to(cr, control.minX() + 23.5 - 7, cy);
-        cairo_line_to(cr, control.minX() + 23.5 + 7, cy);
-        cairo_move_to(cr, control.maxX() - 23.5 - 7, cy);
-        cairo_line_to(cr, control.maxX() - 23.5 + 7, cy);
-        cairo_move_to(cr, control.maxX() - 23.5, cy - 7);
-        cairo_line_to(cr, control.maxX() - 23.5, cy + 7);
-        cairo_stroke(cr);
-        return;
-    }
-    if (k == "Picker") {
-        std::string value = n.getText ? n.getText() : "";
-        TextStyle style = b.style;
-        Color accent = n.enabled ? Color::blue() : Color::gray();
-        CGSize vs = text_.measure({TextRun{value, {}, {}}}, style, std::nullopt);
-        if (b.inList) {
-            std::string title = n.textProp("title").value_or("");
-            CGSize ts = text_.measure({TextRun{title, {}, {}}}, style, std::nullopt);
-            drawText(cr, {TextRun{title, {}, {}}}, style,
-                     CGRect(f.minX(), f.midY() - ts.height / 2, ts.width, ts.height), b.scheme);
-            style.color = Color::gray();
-            text_.draw(cr, {TextRun{value, {}, {}}}, style,
-                       CGRect(f.maxX() - 16 - vs.width, f.midY() - vs.height / 2, vs.width, vs.height),
-                       Color::gray());
-            drawSymbol(cr, "chevron.right", CGRect(f.maxX() - 14, f.midY() - 7, 14, 14), Color::gray());
-            return;
-        }
-        style.color = accent;
+        style.color = Color::gray();
         text_.draw(cr, {TextRun{value, {}, {}}}, style,
-                   CGRect(f.minX(), f.midY() - vs.height / 2, vs.width, vs.height), accent);
-        drawSymbol(cr, "chevron.down", CGRect(f.minX() + vs.width + 3, f.midY() - 6, 12, 12), accent);
+                   CGRect(f.maxX() - 16 - vs.width, f.midY() - vs.height / 2, vs.width, vs.height),
+                   Color::gray());
+        drawSymbol(cr, "chevron.right", CGRect(f.maxX() - 14, f.midY() - 7, 14, 14), Color::gray());
         return;
     }
-    if (k == "ScrollView" || k == "List" || k == "Form") {
-        cairo_save(cr);
+    style.color = accent;
+    text_.draw(cr, {TextRun{value, {}, {}}}, style,
+               CGRect(f.minX(), f.midY() - vs.height / 2, vs.width, vs.height), accent);
+    drawSymbol(cr, "chevron.down", CGRect(f.minX() + vs.width + 3, f.midY() - 6, 12, 12), accent);
+}
+
+void ViewRenderer::drawScrolled(cairo_t* cr, const LayoutBox& b, const DrawState& state) const {
+    const CGRect& f = b.frame;
+    const bool list = b.node->kind != ViewKind::scrollView, form = b.node->kind == ViewKind::form;
+    cairo_save(cr);
+    rect(cr, f);
+    cairo_clip(cr);
+    if (form) {
+        setColor(cr, kGroupedBackground);
         rect(cr, f);
-        cairo_clip(cr);
-        if (k == "Form") {
-            setColor(cr, kGroupedBackground);
-            rect(cr, f);
+        cairo_fill(cr);
+    }
+    for (const LayoutBox& c : b.children) {
+        if (list && c.isView(ViewKind::section)) {
+            roundedRect(cr, c.frame, form ? 10 : 0);
+            setColor(cr, resolve(Color::systemBackground(), b.scheme));
             cairo_fill(cr);
         }
-        for (const LayoutBox& c : b.children) {
-            if (k != "ScrollView" && c.isView("Section")) {
-                roundedRect(cr, c.frame, k == "Form" ? 10 : 0);
-                setColor(cr, resolve(Color::systemBackground(), b.scheme));
+    }
+    drawChildren(cr, b, state);
+    if (list) {
+        // Separators between the rows of each group.
+        auto separators = [&](const std::vector<LayoutBox>& rows, double left, double right) {
+            for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+                double y = (rows[i].frame.maxY() + rows[i + 1].frame.minY()) / 2;
+                setColor(cr, kSeparator);
+                cairo_rectangle(cr, left, std::round(y * 2) / 2, right - left, 0.5);
                 cairo_fill(cr);
             }
-        }
-        children();
-        if (k != "ScrollView") {
-            // Separators between the rows of each group.
-            auto separators = [&](const std::vector<LayoutBox>& rows, double left, double right) {
-                for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
-                    double y = (rows[i].frame.maxY() + rows[i + 1].frame.minY()) / 2;
-                    setColor(cr, kSeparator);
-                    cairo_rectangle(cr, left, std::round(y * 2) / 2, right - left, 0.5);
-                    cairo_fill(cr);
-                }
-            };
-            std::vector<LayoutBox> loose;
-            for (const LayoutBox& c : b.children)
-                if (c.isView("Section")) separators(c.children, c.frame.minX() + 16, c.frame.maxX());
-            separators(b.children, f.minX() + 16, f.maxX());
-        }
-        cairo_restore(cr);
-        return;
+        };
+        for (const LayoutBox& c : b.children)
+            if (c.isView(ViewKind::section)) separators(c.children, c.frame.minX() + 16, c.frame.maxX());
+        separators(b.children, f.minX() + 16, f.maxX());
     }
-    if (k == "Section" && !b.inList) {
-        children();
-        return;
-    }
-    children();
+    cairo_restore(cr);
 }
 
 std::vector<CGRect> ViewRenderer::pickerOptionRects(const LayoutBox& picker, CGSize bounds) {

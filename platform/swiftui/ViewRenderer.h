@@ -56,7 +56,20 @@ public:
 
 private:
     void drawBox(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
+    // A view's own box, drawn by its kind.
     void drawView(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
+    void drawChildren(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
+    void drawPainted(cairo_t* cr, const LayoutBox& b) const;
+    void drawShape(cairo_t* cr, const LayoutBox& b) const;
+    void drawColor(cairo_t* cr, const LayoutBox& b) const;
+    void drawGradient(cairo_t* cr, const LayoutBox& b) const;
+    void drawButton(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
+    void drawField(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
+    void drawToggle(cairo_t* cr, const LayoutBox& b) const;
+    void drawStepper(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
+    void drawPicker(cairo_t* cr, const LayoutBox& b) const;
+    // A scroll view, list or form: its content clipped to it, with a list's groups and separators.
+    void drawScrolled(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
     void drawShadowed(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
     void drawImage(cairo_t* cr, const LayoutBox& b) const;
     void drawPickerMenu(cairo_t* cr, const LayoutBox& picker, CGSize bounds) const;

@@ -94,31 +94,31 @@ TEST_F(AnalysisScreenTest, BuiltFromTheStoredListsAndCounters) {
     for (const char* label : {"cancel", "Verb", "Noun", "Adjective", "Pronoun", "ran", "sat", "hen"})
         EXPECT_NE(tree.findControl(label), nullptr) << label;
     std::vector<std::string> wedges;
-    for (const Node* w : tree.findAllKind("PieChartCell"))
+    for (const Node* w : tree.findAllType("PieChartCell"))
         wedges.push_back(*w->modifier("accessibilityLabel")->text("label") + " " +
                          *w->modifier("accessibilityValue")->text("value"));
     EXPECT_EQ(wedges, (std::vector<std::string>{"Verb 0.0", "Noun 7.0", "Pronoun 0.0", "Adjective 0.0",
                                                 "Time(sec) 0.0", "Words 12.0"}))
         << "the screen read as text tells each wedge's count";
     EXPECT_EQ(tree.findControl("Search Term")->getText(), "");
-    EXPECT_EQ(marked(tree.findKind("HighlightedText")->children.at(0)->runs), "The hen ran and the hen sat.");
+    EXPECT_EQ(marked(tree.findType("HighlightedText")->children.at(0)->runs), "The hen ran and the hen sat.");
 
     // A word button fills the search field and the transcript shows its matches at once.
     ASSERT_TRUE(host->press("hen"));
     EXPECT_EQ(host->tree().findControl("Search Term")->getText(), "hen");
-    EXPECT_EQ(marked(host->tree().findKind("HighlightedText")->children.at(0)->runs),
+    EXPECT_EQ(marked(host->tree().findType("HighlightedText")->children.at(0)->runs),
               "The [hen] ran and the [hen] sat.");
     EXPECT_TRUE(consoleHas("Button pressed"));
     EXPECT_TRUE(consoleHas("Button value hen"));
     ASSERT_TRUE(host->edit("Search Term", "THE"));
-    EXPECT_EQ(marked(host->tree().findKind("HighlightedText")->children.at(0)->runs),
+    EXPECT_EQ(marked(host->tree().findType("HighlightedText")->children.at(0)->runs),
               "[The] hen ran and [the] hen sat.");
 
     // The noun wedge reports its count beside the donut; a second tap clears it.
-    const Node* noun = host->tree().findAllKind("PieChartCell").at(1);
+    const Node* noun = host->tree().findAllType("PieChartCell").at(1);
     ASSERT_TRUE(host->tap(*noun));
     EXPECT_NE(host->tree().findText(" Noun\n: 7.0"), nullptr) << host->describe();
-    ASSERT_TRUE(host->tap(*host->tree().findAllKind("PieChartCell").at(1)));
+    ASSERT_TRUE(host->tap(*host->tree().findAllType("PieChartCell").at(1)));
     EXPECT_EQ(host->tree().findText("Noun\n"), nullptr);
 
     ASSERT_TRUE(host->press("Adjective"));

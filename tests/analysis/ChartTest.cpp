@@ -41,7 +41,7 @@ class ChartTest : public PlatformTest {};
 TEST_F(ChartTest, EqualCellsTileTheCircleInOrderFromThreeOClock) {
     auto model = std::make_shared<ChartDataModel>(cellsWith({5, 5, 5, 5, 5, 5}));
     auto host = ViewHost::make(PieChart{State<platform::UUID>(platform::UUID::make()), model, {}});
-    auto wedges = host->tree().findAllKind("PieChartCell");
+    auto wedges = host->tree().findAllType("PieChartCell");
     ASSERT_EQ(wedges.size(), 6u);
     for (std::size_t i = 0; i < wedges.size(); ++i) {
         Path p = wedges[i]->shapePath(kSquare);
@@ -62,7 +62,7 @@ TEST_F(ChartTest, EqualCellsTileTheCircleInOrderFromThreeOClock) {
     // Each evaluation moves the running angle on by a full turn; the wedges drawn stay the same.
     host->rebuild();
     EXPECT_EQ(takeConsole().front(), "420.0");
-    Path again = host->tree().findAllKind("PieChartCell")[0]->shapePath(kSquare);
+    Path again = host->tree().findAllType("PieChartCell")[0]->shapePath(kSquare);
     EXPECT_NEAR(Angle{again.elements()[1].sweep}.degreesValue(), -60, 1e-9);
     EXPECT_TRUE(again.contains(pointAt({50, 50}, 30, 30)));
 }
@@ -70,7 +70,7 @@ TEST_F(ChartTest, EqualCellsTileTheCircleInOrderFromThreeOClock) {
 TEST_F(ChartTest, ZeroTotalsDrawNothingAndOneCellCanFillTheDisc) {
     auto zero = std::make_shared<ChartDataModel>(cellsWith({0, 0, 0, 0, 0, 0}));
     auto host = ViewHost::make(DonutChart{State<platform::UUID>(platform::UUID::make()), zero, {}});
-    EXPECT_TRUE(host->tree().findAllKind("PieChartCell").empty());
+    EXPECT_TRUE(host->tree().findAllType("PieChartCell").empty());
     Angle a = zero->advanceAngle(0);
     EXPECT_FALSE(std::isnan(a.radians));
     EXPECT_EQ(a.radians, 0);
@@ -78,7 +78,7 @@ TEST_F(ChartTest, ZeroTotalsDrawNothingAndOneCellCanFillTheDisc) {
 
     auto whole = std::make_shared<ChartDataModel>(cellsWith({0, 12, 0}));
     auto pie = ViewHost::make(PieChart{State<platform::UUID>(platform::UUID::make()), whole, {}});
-    auto wedges = pie->tree().findAllKind("PieChartCell");
+    auto wedges = pie->tree().findAllType("PieChartCell");
     ASSERT_EQ(wedges.size(), 3u);
     EXPECT_EQ(wedges[0]->shapePath(kSquare).elements()[1].sweep, 0) << "a zero cell has no visible wedge";
     Path disc = wedges[1]->shapePath(kSquare);
@@ -87,7 +87,7 @@ TEST_F(ChartTest, ZeroTotalsDrawNothingAndOneCellCanFillTheDisc) {
     EXPECT_EQ(wedges[2]->shapePath(kSquare).elements()[1].sweep, 0);
 
     // The donut lays a white disc of a third of the radius over the pie.
-    const Node* hole = host->tree().findKind("InnerCircle");
+    const Node* hole = host->tree().findType("InnerCircle");
     ASSERT_NE(hole, nullptr);
     EXPECT_EQ(hole->modifier("fill")->color("color")->name, "white");
     EXPECT_NEAR(hole->shapePath(kSquare).boundingRect().width(), 100.0 / 3, 1e-3);
@@ -100,7 +100,7 @@ TEST_F(ChartTest, TappingAWedgeSelectsItAndTappingAgainClearsIt) {
         reports.push_back(cell ? std::optional(cell->name) : std::nullopt);
     };
     auto host = ViewHost::make(DonutChart{State<platform::UUID>(platform::UUID::make()), model, onTap});
-    auto wedge = [&](std::size_t i) { return host->tree().findAllKind("PieChartCell").at(i); };
+    auto wedge = [&](std::size_t i) { return host->tree().findAllType("PieChartCell").at(i); };
     auto scale = [&](std::size_t i) { return wedge(i)->modifier("scaleEffect")->number("x").value(); };
 
     EXPECT_DOUBLE_EQ(scale(1), 1.0);

@@ -85,7 +85,7 @@ TEST_F(HostedScreenPicturesTest, AnalysisScreenAfterTheNounWedgeAndAWordWereTapp
     auto view = std::dynamic_pointer_cast<swiftui::HostingView>(hosting->view());
     ASSERT_TRUE(view);
     // The noun wedge lies below the centre of the donut, a word button in the second word row.
-    const auto* donut = view->layout().viewBox(hosting->host()->tree().findKind("DonutChart")->path);
+    const auto* donut = view->layout().viewBox(hosting->host()->tree().findType("DonutChart")->path);
     ASSERT_TRUE(donut);
     CGPoint nounWedge{donut->frame.midX() + 20, donut->frame.midY() + 55};
     const auto* hen = view->layout().controlBox("hen");

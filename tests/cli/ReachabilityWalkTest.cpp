@@ -60,7 +60,7 @@ void checkScreen(Walk& walk, const std::string& title) {
             if (name.empty())
                 if (const swiftui::Modifier* a = n->modifier("accessibilityLabel"))
                     name = a->text("label").value_or("");
-            controls.emplace_back(n->path, name.empty() ? n->kind : name);
+            controls.emplace_back(n->path, name.empty() ? std::string(n->name()) : name);
         }
         for (const auto& [path, label] : controls)
             note(label, Finger::hostingView(*hosting).reachControl(path, label));

@@ -28,6 +28,7 @@ namespace quillora::test {
 using namespace platform;
 using platform::swiftui::Node;
 using platform::swiftui::UIHostingController;
+using platform::swiftui::ViewKind;
 
 namespace {
 
@@ -68,7 +69,7 @@ protected:
     const Node& tree() { return hosting->host()->tree(); }
     std::string stepperLabel() {
         if (!hosting) return "";
-        const Node* stepper = tree().findKind("Stepper");
+        const Node* stepper = tree().findKind(ViewKind::stepper);
         return stepper ? stepper->label() : "";
     }
     void press(const std::string& label) {
@@ -128,11 +129,11 @@ TEST_F(SettingsScreenTest, TheStepperStoresThenAnnouncesEverySizeWithoutBounds) 
             defaults->removeObjectForKey("savefontSizeApp");
         auto host = swiftui::ViewHost::make(SettingsSwiftUIView());
         hosting = nullptr;
-        const Node* stepper = host->tree().findKind("Stepper");
+        const Node* stepper = host->tree().findKind(ViewKind::stepper);
         ASSERT_TRUE(stepper);
         EXPECT_EQ(stepper->label(), c.shownBefore);
         // The label is bold.
-        const Node* text = stepper->findKind("Text");
+        const Node* text = stepper->findKind(ViewKind::text);
         ASSERT_TRUE(text && text->runs.at(0).font);
         EXPECT_EQ(text->runs[0].font->weight, "bold");
         posted.clear();
@@ -143,7 +144,7 @@ TEST_F(SettingsScreenTest, TheStepperStoresThenAnnouncesEverySizeWithoutBounds) 
         EXPECT_EQ(storedWhilePosting, (std::vector<NSInteger>{std::stol(c.posted)}))
             << "stored before the post";
         EXPECT_EQ(defaults->integerForKey("savefontSizeApp"), std::stol(c.posted));
-        EXPECT_EQ(host->tree().findKind("Stepper")->label(), c.shownAfter);
+        EXPECT_EQ(host->tree().findKind(ViewKind::stepper)->label(), c.shownAfter);
         EXPECT_EQ(takeConsole(),
                   (std::vector<std::string>{c.plus ? "Stepper onIncrement" : "Stepper onDecrement"}));
         ASSERT_FALSE(linesWhilePosting.empty());
@@ -158,10 +159,10 @@ TEST_F(SettingsScreenTest, TheStepperStoresThenAnnouncesEverySizeWithoutBounds) 
         SCOPED_TRACE(stored);
         defaults->setDouble_forKey(stored, "savefontSizeApp");
         auto host = swiftui::ViewHost::make(SettingsSwiftUIView());
-        EXPECT_EQ(host->tree().findKind("Stepper")->label(),
+        EXPECT_EQ(host->tree().findKind(ViewKind::stepper)->label(),
                   std::isnan(stored) ? "Font Size: 0" : "Font Size: 18");
         ASSERT_TRUE(host->increment("Font Size"));
-        EXPECT_EQ(host->tree().findKind("Stepper")->label(),
+        EXPECT_EQ(host->tree().findKind(ViewKind::stepper)->label(),
                   std::isnan(stored) ? "Font Size: 1" : "Font Size: 19");
     }
 }
@@ -207,13 +208,13 @@ TEST_F(SettingsScreenTest, RowTitlesFollowTheColourSchemeWhileSymbolsKeepTheirCo
         {"Feedback", "yellow"}};
     for (auto scheme : {swiftui::ColorScheme::light, swiftui::ColorScheme::dark}) {
         hosting->host()->setColorScheme(scheme);
-        auto cells = tree().findAllKind("SettingsCell");
+        auto cells = tree().findAllType("SettingsCell");
         ASSERT_EQ(cells.size(), rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(cells[i]->text(), rows[i].first);
             EXPECT_EQ(cells[i]->foregroundColor()->name,
                       scheme == swiftui::ColorScheme::dark ? "white" : "black");
-            auto images = cells[i]->findAllKind("Image");
+            auto images = cells[i]->findAllKind(ViewKind::image);
             ASSERT_EQ(images.size(), 2u);
             EXPECT_EQ(images[0]->foregroundColor()->name, rows[i].second);
             EXPECT_EQ(images[1]->textProp("systemName"), "chevron.right");
@@ -369,24 +370,24 @@ TEST_F(SettingsScreenTest, AMailNotSentSaysSoAndWhereItIsAndWithoutAnAccountFeed
 
 TEST_F(SettingsScreenTest, OnePlayerPerPresentationThatKeepsPlayingThroughStepperPresses) {
     openSettings();
-    auto player = swiftui::videoPlayerOf(*tree().findKind("VideoPlayer"));
+    auto player = swiftui::videoPlayerOf(*tree().findType("VideoPlayer"));
     ASSERT_TRUE(player);
     EXPECT_EQ(player->currentItem()->status(), AVPlayerItemStatus::ReadyToPlay);
     EXPECT_EQ(player->rate(), 0) << "the video waits for a press";
-    EXPECT_EQ(tree().findKind("VideoPlayer")->modifier("frame")->number("width"), 390);
-    EXPECT_EQ(tree().findKind("VideoPlayer")->modifier("frame")->number("height"), 300);
+    EXPECT_EQ(tree().findType("VideoPlayer")->modifier("frame")->number("width"), 390);
+    EXPECT_EQ(tree().findType("VideoPlayer")->modifier("frame")->number("height"), 300);
     press("Video");
     advance(3);
     ASSERT_TRUE(hosting->host()->increment(stepperLabel()));
     runUntilIdle();
-    EXPECT_EQ(swiftui::videoPlayerOf(*tree().findKind("VideoPlayer")), player)
+    EXPECT_EQ(swiftui::videoPlayerOf(*tree().findType("VideoPlayer")), player)
         << "the rebuild keeps the player";
     EXPECT_NEAR(player->currentTime(), 3, 1e-9) << "and the video is not rewound";
 
     screen->dismissViewControllerAnimated_completion(false, nullptr);
     runUntilIdle();
     openSettings();
-    EXPECT_NE(swiftui::videoPlayerOf(*tree().findKind("VideoPlayer")), player)
+    EXPECT_NE(swiftui::videoPlayerOf(*tree().findType("VideoPlayer")), player)
         << "a new presentation, a new player";
 }
 
@@ -398,7 +399,7 @@ TEST_F(SettingsScreenTest, AMissingVideoGivesAFailedPlayerAndAConsoleLineNotABro
             std::filesystem::copy(entry.path(), bundle / entry.path().filename());
     NSBundle::mainBundle().setBundlePath(bundle);
     openSettings();
-    const Node* video = tree().findKind("VideoPlayer");
+    const Node* video = tree().findType("VideoPlayer");
     ASSERT_TRUE(video);
     EXPECT_EQ(video->textProp("status"), "failed");
     EXPECT_TRUE(consoleHas("videotutorial.mp4 is missing from the bundle"));

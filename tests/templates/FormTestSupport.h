@@ -70,15 +70,15 @@ protected:
         bool passed = false;
         const platform::swiftui::Node* group = nullptr;
         for (const auto* n : inOrder(root)) {
-            if (n->kind == "Text" && n->text() == heading && !passed) {
+            if (n->kind == platform::swiftui::ViewKind::text && n->text() == heading && !passed) {
                 passed = true;
                 continue;
             }
             if (!passed) continue;
-            if (n->kind == "RadioButtonGroup") {
+            if (n->typeName == "RadioButtonGroup") {
                 group = n;
                 groups.push_back(n);
-            } else if (n->kind == "Text" &&
+            } else if (n->kind == platform::swiftui::ViewKind::text &&
                        (!group || !group->find([&](const auto& m) { return &m == n; }))) {
                 break;
             }
@@ -89,8 +89,8 @@ protected:
     // What a group shows: each option with its symbol.
     static std::vector<std::pair<std::string, std::string>> shown(const platform::swiftui::Node& group) {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const auto* button : group.findAllKind("RadioButton")) {
-            const auto* image = button->findKind("Image");
+        for (const auto* button : group.findAllType("RadioButton")) {
+            const auto* image = button->findKind(platform::swiftui::ViewKind::image);
             out.emplace_back(button->text(), image ? image->textProp("systemName").value_or("") : "");
         }
         return out;

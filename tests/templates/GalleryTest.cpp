@@ -61,9 +61,9 @@ protected:
     // The card button whose label holds the title (cards "Notes" and "Notes " differ by a blank).
     static const Node* cardNamed(const Node& tree, const std::string& title) {
         return tree.find([&](const Node& n) {
-            if (n.kind != "Button") return false;
-            const Node* t = n.findKind("Text");
-            return t && t->text() == title && n.findKind("Image");
+            if (n.kind != ViewKind::button) return false;
+            const Node* t = n.findKind(ViewKind::text);
+            return t && t->text() == title && n.findKind(ViewKind::image);
         });
     }
     static const Node* scaled(const Node& card) {
@@ -76,16 +76,19 @@ TEST_F(GalleryTest, EachCardShowsItsPictureAndTitleAndOpensItsFormAgainAfterClos
     const Node& tree = gallery->host()->tree();
     ASSERT_NE(tree.findText("CHOOSE A DOCUMENT "), nullptr);
     for (const char* heading : {"NOTES ", "REPORTS", "LETTERS", "FLYERS AND POSTERS"})
-        EXPECT_NE(tree.find([&](const Node& n) { return n.kind == "Text" && n.text() == heading; }), nullptr)
+        EXPECT_NE(tree.find([&](const Node& n) { return n.kind == ViewKind::text && n.text() == heading; }),
+                  nullptr)
             << heading;
-    EXPECT_EQ(tree.findAll([](const Node& n) { return n.kind == "Button" && n.findKind("Image"); }).size(),
-              13u);
+    EXPECT_EQ(
+        tree.findAll([](const Node& n) { return n.kind == ViewKind::button && n.findKind(ViewKind::image); })
+            .size(),
+        13u);
 
     for (const auto& c : cardCases()) {
         SCOPED_TRACE(c.title);
         const Node* card = cardNamed(gallery->host()->tree(), c.title);
         ASSERT_NE(card, nullptr);
-        const Node* image = card->findKind("Image");
+        const Node* image = card->findKind(ViewKind::image);
         EXPECT_EQ(image->textProp("name"), c.image);
         EXPECT_EQ(image->modifier("frame")->number("height"), c.height);
         EXPECT_NE(UIImage::imageNamed(c.image), nullptr) << "the bundle has the picture";
@@ -97,7 +100,7 @@ TEST_F(GalleryTest, EachCardShowsItsPictureAndTitleAndOpensItsFormAgainAfterClos
         EXPECT_EQ(takeConsole(), c.lines);
         auto form = std::dynamic_pointer_cast<UIHostingController>(gallery->presentedViewController());
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->host()->tree().kind, c.form);
+        EXPECT_EQ(form->host()->tree().typeName, c.form);
         // The form closes itself; the same card opens a new one.
         ASSERT_TRUE(form->host()->press("cancel"));
         runUntilIdle();
@@ -173,7 +176,7 @@ TEST_F(GalleryTest, FormsOpenedAfterTheAppearanceTurnedDarkInvertTheirSymbolsOnl
     auto invertedKinds = [](const Node& tree) {
         std::set<std::string> kinds;
         for (const auto* n : tree.findAll([](const Node& n) { return n.modifier("colorInvert") != nullptr; }))
-            kinds.insert(n->kind + ":" + n->textProp("systemName").value_or(""));
+            kinds.insert(std::string(n->name()) + ":" + n->textProp("systemName").value_or(""));
         return kinds;
     };
     ASSERT_TRUE(gallery->host()->press("Modern Letter"));

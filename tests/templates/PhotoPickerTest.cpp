@@ -46,7 +46,7 @@ protected:
     // The photo the form shows: the path of its picked image, "photo" for the symbol.
     std::string shownPhoto() {
         const Node* image = form->host()->tree().find([](const Node& n) {
-            return n.kind == "Image" && (n.uiImage || n.textProp("systemName") == "photo");
+            return n.kind == ViewKind::image && (n.uiImage || n.textProp("systemName") == "photo");
         });
         if (!image) return "";
         return image->uiImage ? image->uiImage->path().string() : "photo";

@@ -23,7 +23,7 @@ TEST_F(RadioButtonGroupTest, ATapChoosesAndCallsBackEveryTimeEvenOnTheChosenOpti
     std::vector<std::string> told;
     auto host = ViewHost::make(
         RadioButtonGroup({"No", "Yes"}, "No", [&](const std::string& s) { told.push_back(s); }));
-    const auto* group = host->tree().findKind("RadioButtonGroup");
+    const auto* group = host->tree().findType("RadioButtonGroup");
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(shown(*group), (std::vector<std::pair<std::string, std::string>>{
                                  {"No", "largecircle.fill.circle"}, {"Yes", "circle"}}));
@@ -31,15 +31,15 @@ TEST_F(RadioButtonGroupTest, ATapChoosesAndCallsBackEveryTimeEvenOnTheChosenOpti
     ASSERT_TRUE(host->press("Yes"));
     ASSERT_TRUE(host->press("No"));
     EXPECT_EQ(told, (std::vector<std::string>{"Yes", "Yes", "No"}));
-    EXPECT_EQ(chosen(*host->tree().findKind("RadioButtonGroup")), (std::vector<std::string>{"No"}));
+    EXPECT_EQ(chosen(*host->tree().findType("RadioButtonGroup")), (std::vector<std::string>{"No"}));
 
     // Each button: symbol 20 by 20 in its original colours, label in the 14-point system font.
-    const auto* button = host->tree().findKind("RadioButton");
-    const auto* image = button->findKind("Image");
+    const auto* button = host->tree().findType("RadioButton");
+    const auto* image = button->findKind(ViewKind::image);
     ASSERT_NE(image->modifier("frame"), nullptr);
     EXPECT_EQ(image->modifier("frame")->number("width"), 20);
     EXPECT_EQ(image->modifier("renderingMode")->text("mode"), "original");
-    EXPECT_EQ(button->findKind("Text")->runs[0].font, Font::system(14));
+    EXPECT_EQ(button->findKind(ViewKind::text)->runs[0].font, Font::system(14));
 }
 
 TEST_F(RadioButtonGroupTest, EveryRowOfAFormHoldsItsLabelsWholeOnOneLineUnderCirclesInLineAsItsLikes) {
@@ -55,13 +55,13 @@ TEST_F(RadioButtonGroupTest, EveryRowOfAFormHoldsItsLabelsWholeOnOneLineUnderCir
         int rows = 0;
         // Rows of the same options, by their labels: the size and the gaps of the first one seen.
         std::map<std::string, std::pair<double, std::vector<double>>> alike;
-        for (const auto* group : host->tree().findAllKind("RadioButtonGroup")) {
+        for (const auto* group : host->tree().findAllType("RadioButtonGroup")) {
             std::vector<const LayoutBox*> labels, circles;
             std::string options;
-            for (const auto* button : group->findAllKind("RadioButton")) {
-                labels.push_back(layout.viewBox(button->findKind("Text")->path));
-                circles.push_back(layout.viewBox(button->findKind("Image")->path));
-                options += button->findKind("Text")->text() + " ";
+            for (const auto* button : group->findAllType("RadioButton")) {
+                labels.push_back(layout.viewBox(button->findKind(ViewKind::text)->path));
+                circles.push_back(layout.viewBox(button->findKind(ViewKind::image)->path));
+                options += button->findKind(ViewKind::text)->text() + " ";
             }
             ASSERT_FALSE(labels.empty());
             ++rows;
@@ -78,12 +78,12 @@ TEST_F(RadioButtonGroupTest, EveryRowOfAFormHoldsItsLabelsWholeOnOneLineUnderCir
             }
             // A word broken over two lines makes its label taller than the others.
             for (std::size_t i = 0; i < labels.size(); ++i) {
-                SCOPED_TRACE(group->findAllKind("RadioButton")[i]->text());
+                SCOPED_TRACE(group->findAllType("RadioButton")[i]->text());
                 EXPECT_EQ(labels[i]->frame.height(), labels[0]->frame.height());
                 EXPECT_EQ(labels[i]->style.scale, labels[0]->style.scale);
                 EXPECT_EQ(circles[i]->frame.minY(), circles[0]->frame.minY());
                 // The label reads whole at its width: one line as wide as the word needs.
-                const auto& runs = group->findAllKind("RadioButton")[i]->findKind("Text")->runs;
+                const auto& runs = group->findAllType("RadioButton")[i]->findKind(ViewKind::text)->runs;
                 EXPECT_EQ(text.measure(runs, labels[i]->style, labels[i]->frame.width()).height,
                           text.measure(runs, labels[i]->style, std::nullopt).height);
             }
@@ -94,13 +94,13 @@ TEST_F(RadioButtonGroupTest, EveryRowOfAFormHoldsItsLabelsWholeOnOneLineUnderCir
 
 TEST_F(RadioButtonGroupTest, AStartOutsideTheItemsShowsOnlyCirclesAndTwinItemsShowTogether) {
     auto host = ViewHost::make(RadioButtonGroup({"Red", "Blue", "Red"}, "Green", [](const std::string&) {}));
-    EXPECT_TRUE(chosen(*host->tree().findKind("RadioButtonGroup")).empty());
+    EXPECT_TRUE(chosen(*host->tree().findType("RadioButtonGroup")).empty());
     // Two buttons are labelled "Red": a press by label is refused as ambiguous, the buttons
     // themselves still take a tap.
     EXPECT_FALSE(host->press("Red"));
     EXPECT_NE(host->lastError().find("2 buttons"), std::string::npos) << host->lastError();
-    ASSERT_TRUE(host->press(*host->tree().findKind("RadioButton")->findKind("Button")));
-    EXPECT_EQ(chosen(*host->tree().findKind("RadioButtonGroup")), (std::vector<std::string>{"Red", "Red"}));
+    ASSERT_TRUE(host->press(*host->tree().findType("RadioButton")->findKind(ViewKind::button)));
+    EXPECT_EQ(chosen(*host->tree().findType("RadioButtonGroup")), (std::vector<std::string>{"Red", "Red"}));
 }
 
 TEST_F(RadioButtonGroupTest, TheSelectionIsKeptAcrossRebuildsOfItsCreator) {
@@ -118,7 +118,7 @@ TEST_F(RadioButtonGroupTest, TheSelectionIsKeptAcrossRebuildsOfItsCreator) {
     ASSERT_TRUE(host->press("Large"));
     ASSERT_TRUE(host->press("Again"));
     ASSERT_NE(host->tree().findText("Rebuilds 1"), nullptr);
-    EXPECT_EQ(chosen(*host->tree().findKind("RadioButtonGroup")), (std::vector<std::string>{"Large"}));
+    EXPECT_EQ(chosen(*host->tree().findType("RadioButtonGroup")), (std::vector<std::string>{"Large"}));
 }
 
 TEST_F(RadioButtonGroupTest, ColorInvertTouchesOnlyTheSymbolsAndOnlyInDarkMode) {
@@ -126,7 +126,7 @@ TEST_F(RadioButtonGroupTest, ColorInvertTouchesOnlyTheSymbolsAndOnlyInDarkMode) 
     auto inverted = [&] {
         std::vector<std::string> kinds;
         for (const auto* n : host->tree().findAll([](const Node& n) { return n.modifier("colorInvert"); }))
-            kinds.push_back(n->kind);
+            kinds.push_back(std::string(n->name()));
         return kinds;
     };
     EXPECT_TRUE(inverted().empty());

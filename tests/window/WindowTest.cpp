@@ -1493,7 +1493,8 @@ TEST_F(WindowTest, TabAndShiftTabMoveBetweenAFormsFields) {
         auto fieldBoxes = [](const platform::swiftui::HostingView& hosting) {
             std::vector<const platform::swiftui::LayoutBox*> boxes;
             hosting.layout().forEach([&](const platform::swiftui::LayoutBox& box) {
-                if (box.modifier < 0 && box.node && box.node->setText && box.node->kind == "TextField")
+                if (box.modifier < 0 && box.node && box.node->setText &&
+                    box.node->kind == platform::swiftui::ViewKind::textField)
                     boxes.push_back(&box);
             });
             return boxes;

@@ -226,7 +226,7 @@ protected:
                     if (auto box = layout.controlBox("Save"))
                         controls.editorSave = hosting->convertRect_toView(box->frame, nullptr);
                     layout.forEach([&](const platform::swiftui::LayoutBox& box) {
-                        if (box.isView("TextEditor"))
+                        if (box.isView(platform::swiftui::ViewKind::textEditor))
                             controls.editorText = hosting->convertRect_toView(box.frame, nullptr);
                     });
                 });

@@ -112,7 +112,7 @@ TEST_F(VideoPlayerTest, FilesThatDoNotPlayFailWithAConsoleLineAndThePlayerStaysS
 TEST_F(VideoPlayerTest, TheVideoViewShowsItsPlayerAndAPressPlaysAndPauses) {
     auto player = AVPlayer::playerWithURL(tutorial());
     auto host = swiftui::ViewHost::make(swiftui::VideoPlayer(player));
-    const swiftui::Node* node = host->tree().findKind("VideoPlayer");
+    const swiftui::Node* node = host->tree().findType("VideoPlayer");
     ASSERT_TRUE(node);
     EXPECT_EQ(swiftui::videoPlayerOf(*node), player);
     EXPECT_EQ(node->textProp("status"), "ready");
@@ -127,7 +127,7 @@ TEST_F(VideoPlayerTest, TheVideoViewShowsItsPlayerAndAPressPlaysAndPauses) {
     // A failed player is shown, but offers nothing to press.
     auto failed = AVPlayer::playerWithURL(NSURL::fileURLWithPath((home / "none.mp4").string()));
     auto failedHost = swiftui::ViewHost::make(swiftui::VideoPlayer(failed));
-    EXPECT_EQ(failedHost->tree().findKind("VideoPlayer")->textProp("status"), "failed");
+    EXPECT_EQ(failedHost->tree().findType("VideoPlayer")->textProp("status"), "failed");
     EXPECT_FALSE(failedHost->press("Video"));
 }
 

@@ -80,7 +80,7 @@ TEST_F(DeclarativeHitTest, AButtonThatIsAListRowTakesTouchesOnItsBlankPartsToo) 
     };
     auto reachesButton = [&](CGPoint p) {
         auto hit = layout->hitTest(p);
-        return hit && hit->node->kind == "Button";
+        return hit && hit->node->kind == ViewKind::button;
     };
     layOut(List({row()}));
     EXPECT_TRUE(reachesButton(blankBetween())) << "the blank middle of a list row";
@@ -324,7 +324,7 @@ TEST(HostingViewEditorTest, TypingPastTheEndOfAnEditorScrollsItsTextToTheCaret) 
     ASSERT_TRUE(view);
     view->setFrame({0, 0, 300, 300});
     auto editorBox = [&] {
-        return *view->layout().viewBox(controller->host()->tree().findKind("TextEditor")->path);
+        return *view->layout().viewBox(controller->host()->tree().findKind(ViewKind::textEditor)->path);
     };
     CGPoint inside = centre(editorBox().frame);
     UITouch t{inside, view, 0, UITouchPhase::Began};

@@ -1,5 +1,6 @@
 // How a person names a control (exact label, blanks ignored, a unique start), the heading-led
-// press, states kept by place and type across a row that comes and goes, and our own modifiers.
+// press, states kept by place and type across a row that comes and goes, our own modifiers, and
+// the names views are described by.
 
 #include <string>
 #include <vector>
@@ -53,6 +54,16 @@ struct Swap {
 struct Scheme {
     AnyView body(AnyView content) const {
         return environment().colorScheme == ColorScheme::dark ? content.modifier("darkHere") : content;
+    }
+};
+
+// A shape of our own.
+struct Notch {
+    Path path(platform::CGRect r) const {
+        Path p;
+        p.moveTo(r.origin);
+        p.addLine({r.maxX(), r.maxY()});
+        return p;
     }
 };
 
@@ -145,7 +156,54 @@ TEST_F(LookupAndPlaceTest, ModifiersOfOurOwnReadTheEnvironmentOfTheirPlace) {
     EXPECT_EQ(node.modifier("aspectRatio")->text("contentMode"), "fit");
     EXPECT_EQ(node.modifier("border")->number("width"), 0.5);
     EXPECT_EQ(node.modifier("animation")->text("curve"), "linear");
-    EXPECT_EQ(ViewHost::make(Image(std::shared_ptr<const platform::UIImage>()))->tree().kind, "EmptyView");
+    EXPECT_EQ(ViewHost::make(Image(std::shared_ptr<const platform::UIImage>()))->tree().kind,
+              ViewKind::emptyView);
+}
+
+// Scripts read a screen by the names its views print. The platform's views print their kind's
+// name; shapes and composite views their type's. A composite named like a platform view (Form)
+// stays a composite, which is what finding and laying out go by.
+TEST_F(LookupAndPlaceTest, EveryViewIsDescribedByItsKindOrItsTypesName) {
+    auto text = Binding<std::string>::constant("");
+    auto on = Binding<bool>::constant(false);
+    const struct {
+        AnyView view;
+        ViewKind kind;
+        std::string name;
+    } cases[] = {
+        {VStack({}), ViewKind::vStack, "VStack"},
+        {HStack({}), ViewKind::hStack, "HStack"},
+        {ZStack({}), ViewKind::zStack, "ZStack"},
+        {Group({}), ViewKind::group, "Group"},
+        {List({}), ViewKind::list, "List"},
+        {ScrollView(Text("a")), ViewKind::scrollView, "ScrollView"},
+        {Text("a"), ViewKind::text, "Text"},
+        {Image::system("photo"), ViewKind::image, "Image"},
+        {AnyView(Color::black()), ViewKind::color, "Color"},
+        {LinearGradient({Color::black()}, "leading", "trailing"), ViewKind::linearGradient, "LinearGradient"},
+        {Divider(), ViewKind::divider, "Divider"},
+        {Spacer(), ViewKind::spacer, "Spacer"},
+        {EmptyView(), ViewKind::emptyView, "EmptyView"},
+        {Button("a", [] {}), ViewKind::button, "Button"},
+        {TextField("a", text), ViewKind::textField, "TextField"},
+        {TextEditor(text, "a"), ViewKind::textEditor, "TextEditor"},
+        {Toggle("a", on), ViewKind::toggle, "Toggle"},
+        {Stepper(
+             Text("a"), [] {}, [] {}),
+         ViewKind::stepper, "Stepper"},
+        {Picker("a", text, {"b"}), ViewKind::picker, "Picker"},
+        {Circle(), ViewKind::shape, "Circle"},
+        {RoundedRectangle(4), ViewKind::shape, "RoundedRectangle"},
+        {Notch{}, ViewKind::shape, "Notch"},
+        {Form{}, ViewKind::composite, "Form"},
+    };
+    for (const auto& c : cases) {
+        auto host = ViewHost::make(c.view);
+        const std::string described = host->describe();
+        EXPECT_EQ(described.substr(0, described.find_first_of("( \n")), c.name);
+        EXPECT_EQ(host->tree().kind, c.kind) << c.name;
+        EXPECT_EQ(host->tree().findKind(ViewKind::form), nullptr) << c.name;
+    }
 }
 
 } // namespace

@@ -319,7 +319,7 @@ TEST_F(ViewHostTest, SteppersTogglesAndStateOfViewsLeavingTheTree) {
     ASSERT_TRUE(host->decrement("Font Size: 19"));
     ASSERT_TRUE(host->decrement("Font Size: 18"));
     EXPECT_EQ(view.size.get(), 17);
-    EXPECT_EQ(host->tree().findKind("Stepper")->text(), "Font Size: 17");
+    EXPECT_EQ(host->tree().findKind(ViewKind::stepper)->text(), "Font Size: 17");
 
     ASSERT_TRUE(host->press("Detail 0"));
     EXPECT_NE(host->tree().findText("Detail 1"), nullptr);
@@ -329,7 +329,7 @@ TEST_F(ViewHostTest, SteppersTogglesAndStateOfViewsLeavingTheTree) {
     ASSERT_TRUE(host->setOn("Details", true));
     EXPECT_NE(host->tree().findText("Detail 0"), nullptr);
 
-    auto texts = host->tree().findKind("Group")->children;
+    auto texts = host->tree().findKind(ViewKind::group)->children;
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[1]->text(), "b");
 }

@@ -34,14 +34,15 @@ protected:
     }
     // The frame of the (first) text that reads `s`.
     CGRect textFrame(const std::string& s) const {
-        const Node* n = host->tree().find([&](const Node& x) { return x.kind == "Text" && x.text() == s; });
+        const Node* n =
+            host->tree().find([&](const Node& x) { return x.kind == ViewKind::text && x.text() == s; });
         EXPECT_TRUE(n) << s;
         const LayoutBox* b = n ? layout->viewBox(n->path) : nullptr;
         return b ? b->frame : CGRect();
     }
-    CGRect outerFrame(const std::string& kind) const {
+    CGRect outerFrame(ViewKind kind) const {
         const Node* n = host->tree().findKind(kind);
-        EXPECT_TRUE(n) << kind;
+        EXPECT_TRUE(n) << kindName(kind);
         const LayoutBox* b = n ? layout->outerBox(n->path) : nullptr;
         return b ? b->frame : CGRect();
     }
@@ -102,29 +103,29 @@ TEST_F(ViewLayoutTest, SpacersTakeWhatIsLeftSharedEvenlyButNeverLessThanTheirLea
 
 TEST_F(ViewLayoutTest, FramesAndPaddingWrapInTheOrderApplied) {
     layOut(small("aa").frame(50, 30), {100, 100});
-    EXPECT_EQ(outerFrame("Text"), CGRect(25, 35, 50, 30));
+    EXPECT_EQ(outerFrame(ViewKind::text), CGRect(25, 35, 50, 30));
     EXPECT_EQ(textFrame("aa"), CGRect(45, 45, 10, 10)) << "centred in its frame";
 
     layOut(small("aa").padding(), {200, 200});
-    EXPECT_EQ(outerFrame("Text").size, CGSize(42, 42)) << "the platform's padding on every edge";
+    EXPECT_EQ(outerFrame(ViewKind::text).size, CGSize(42, 42)) << "the platform's padding on every edge";
     layOut(small("aa").padding(EdgeInsets{1, 2, 3, 4}), {200, 200});
-    EXPECT_EQ(outerFrame("Text").size, CGSize(16, 14));
+    EXPECT_EQ(outerFrame(ViewKind::text).size, CGSize(16, 14));
 
     // A background covers what it is applied to: the text alone, or the text and its padding.
     layOut(small("aa").padding(10).background(Color::red()), {200, 200});
-    EXPECT_EQ(outerFrame("Color").size, CGSize(30, 30));
+    EXPECT_EQ(outerFrame(ViewKind::color).size, CGSize(30, 30));
     layOut(small("aa").background(Color::red()).padding(10), {200, 200});
-    EXPECT_EQ(outerFrame("Color").size, CGSize(10, 10));
+    EXPECT_EQ(outerFrame(ViewKind::color).size, CGSize(10, 10));
 
     // Flexible frames: an infinite maximum takes the width offered, a minimum widens a small view,
     // and a maximum narrows a wide one (which then wraps).
     const double inf = std::numeric_limits<double>::infinity();
     layOut(VStack({small("aa").frame(FrameOptions{{}, {}, {}, inf, {}, {}})}), {300, 100});
-    EXPECT_EQ(outerFrame("Text").width(), 300);
+    EXPECT_EQ(outerFrame(ViewKind::text).width(), 300);
     layOut(small("aa").frame(FrameOptions{{}, {}, 60, {}, {}, {}}), {300, 100});
-    EXPECT_EQ(outerFrame("Text").width(), 60);
+    EXPECT_EQ(outerFrame(ViewKind::text).width(), 60);
     layOut(small(std::string(30, 'y')).frame(FrameOptions{{}, {}, 0, 100, {}, {}}), {300, 100});
-    EXPECT_EQ(outerFrame("Text").size, CGSize(100, 20));
+    EXPECT_EQ(outerFrame(ViewKind::text).size, CGSize(100, 20));
 }
 
 TEST_F(ViewLayoutTest, ScrollViewsShowTheirContentAtItsIdealLengthFromTheClampedOffset) {
@@ -134,13 +135,13 @@ TEST_F(ViewLayoutTest, ScrollViewsShowTheirContentAtItsIdealLengthFromTheClamped
     AnyView list = ScrollView(VStack(std::move(rows)));
     // Ten rows of 10 with 8 between: 172 points of content in a 100-point window.
     layOut(list, {100, 100});
-    const LayoutBox* scroll = layout->viewBox(host->tree().findKind("ScrollView")->path);
+    const LayoutBox* scroll = layout->viewBox(host->tree().findKind(ViewKind::scrollView)->path);
     ASSERT_TRUE(scroll);
     EXPECT_EQ(scroll->frame, CGRect(0, 0, 100, 100));
     EXPECT_EQ(scroll->contentSize.height, 172);
     EXPECT_EQ(textFrame("row0").minY(), 0);
 
-    ViewLayout::ScrollOffsets offsets{{host->tree().findKind("ScrollView")->path, {0, 50}}};
+    ViewLayout::ScrollOffsets offsets{{host->tree().findKind(ViewKind::scrollView)->path, {0, 50}}};
     layOut(list, {100, 100}, &offsets);
     EXPECT_EQ(textFrame("row0").minY(), -50);
     offsets.begin()->second = {0, 500};
@@ -154,7 +155,7 @@ TEST_F(ViewLayoutTest, ScrollViewsShowTheirContentAtItsIdealLengthFromTheClamped
     layOut(
         VStack({ScrollView(Axis::horizontal, true, HStack({small("wide"), small("row")})), small("below")}),
         {300, 200});
-    const LayoutBox* strip = layout->viewBox(host->tree().findKind("ScrollView")->path);
+    const LayoutBox* strip = layout->viewBox(host->tree().findKind(ViewKind::scrollView)->path);
     EXPECT_EQ(strip->frame.size, CGSize(300, 10));
     EXPECT_EQ(textFrame("below").minY(), strip->frame.maxY() + 8);
 }
@@ -174,16 +175,16 @@ TEST_F(ViewLayoutTest, PicturesTakeTheirFileSizeUnlessResizableAndListRowsTheirH
     const CGSize file = play->size();
     ASSERT_GT(file.width, 0);
     layOut(Image("Play"), {1000, 1000});
-    EXPECT_EQ(outerFrame("Image").size, file);
+    EXPECT_EQ(outerFrame(ViewKind::image).size, file);
     // Resizable and kept to its aspect ratio in a frame 150 wide, its height free.
     layOut(Image("Play").resizable().modifier("scaledToFit").frame(FrameOptions{150, {}, {}, {}, {}, {}}),
            {1000, 1000});
-    const LayoutBox* image = layout->viewBox(host->tree().findKind("Image")->path);
+    const LayoutBox* image = layout->viewBox(host->tree().findKind(ViewKind::image)->path);
     EXPECT_EQ(image->frame.width(), 150);
     EXPECT_DOUBLE_EQ(image->frame.height(), 150 * file.height / file.width);
     // A symbol is as large as the font around it.
     layOut(Image::system("circle").font(Font::system(20)), {1000, 1000});
-    EXPECT_EQ(outerFrame("Image").size, CGSize(24, 22));
+    EXPECT_EQ(outerFrame(ViewKind::image).size, CGSize(24, 22));
 
     // Rows of a list stand one under another, each at least a row high, inset from the edges.
     layOut(List({small("one"), small("two")}), {300, 400});
@@ -206,8 +207,8 @@ TEST_F(ViewLayoutTest, ARowThatMayShrinkSetsAllItsTextsOneSizeSmallerRatherThanB
             HStack({Alignment::top, std::nullopt}, {small("aaaaaaaa"), small("bbbbbbbb"), small("cccccccc")});
         layOut(c.mayShrink ? row.minimumScaleFactor(0.5) : row, {c.width, 100});
         for (const char* word : {"aaaaaaaa", "bbbbbbbb", "cccccccc"}) {
-            const Node* n =
-                host->tree().find([&](const Node& x) { return x.kind == "Text" && x.text() == word; });
+            const Node* n = host->tree().find(
+                [&](const Node& x) { return x.kind == ViewKind::text && x.text() == word; });
             ASSERT_TRUE(n);
             const LayoutBox* b = layout->viewBox(n->path);
             EXPECT_NEAR(b->style.scale, c.scale, 1e-9) << word;
