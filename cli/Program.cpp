@@ -22,7 +22,8 @@
 #include "cli/ScriptInterpreter.h"
 #include "cli/SettingsCommands.h"
 #include "cli/TerminationWatch.h"
-#include "entries/ListPrintProcess.h"
+#include "entries/TextPDFExport.h"
+#include "pdf/PDFTemplateViewController.h"
 #include "platform/avfaudio/AVAudioInputSource.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/ProcessEnd.h"
@@ -33,6 +34,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/speech/SFSpeechRecognizer.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/webkit/PrintProcess.h"
 
 namespace quillora::cli {
 
@@ -378,10 +380,12 @@ int runProgram(const Options& options, int argc, char** argv,
 
 int programMain(int argc, char** argv, const std::function<void(ScriptInterpreter&)>& extend) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // Started again by itself to draw a long text's PDF: nothing of the application runs.
-    if (!args.empty() && args.front() == ListPrintProcess::kArgument)
-        _exit(ListPrintProcess::serve({args.begin() + 1, args.end()}));
-    ListPrintProcess::useProgram("/proc/self/exe");
+    // Started again by itself to draw a long document's PDF: nothing of the application runs.
+    if (!args.empty() && args.front() == platform::PrintProcess::kArgument)
+        _exit(platform::PrintProcess::serve(
+            {args.begin() + 1, args.end()},
+            {{kListPDFKind, drawListPDF}, {kTemplatePageKind, drawTemplatePage}}));
+    platform::PrintProcess::useProgram("/proc/self/exe");
     std::string error;
     auto options = parseOptions(args, error);
     if (!options) {

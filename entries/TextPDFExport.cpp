@@ -1,7 +1,5 @@
 #include "entries/TextPDFExport.h"
 
-#include "entries/ListPrintProcess.h"
-
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSDate.h"
@@ -10,6 +8,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/webkit/HTMLEscaping.h"
+#include "platform/webkit/PrintProcess.h"
 #include "platform/webkit/UIGraphicsPDF.h"
 #include "platform/webkit/UIPrintPageRenderer.h"
 
@@ -136,7 +135,7 @@ void exportListPDFKeepingScreenLive(const std::string& text,
     std::weak_ptr<UIViewController> weak = presenting;
     auto pdf = std::make_shared<std::shared_ptr<PDFData>>();
     DispatchQueue::global(DispatchQoS::UserInitiated)
-        .asyncThenMain([pdf, text] { *pdf = ListPrintProcess::draw(text); },
+        .asyncThenMain([pdf, text] { *pdf = PrintProcess::draw(kListPDFKind, text, drawListPDF); },
                        [weak, spinner, pdf, written] {
                            if (spinner) {
                                spinner->stopAnimating();

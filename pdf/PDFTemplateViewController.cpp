@@ -1,5 +1,6 @@
 #include "pdf/PDFTemplateViewController.h"
 
+#include <charconv>
 #include <functional>
 #include <map>
 
@@ -13,6 +14,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/webkit/PrintProcess.h"
 #include "platform/webkit/UIGraphicsPDF.h"
 #include "platform/webkit/UIPrintPageRenderer.h"
 
@@ -37,9 +39,9 @@ const PDFTemplate& rowFor(std::string_view nameOrClass) {
 // Past this much page (a long transcript) a print takes more than a second.
 constexpr std::size_t kSlowRenderLength = std::size_t(128) << 10;
 
-// A print's pages in memory: none counted when the page is empty; no data when drawing failed.
+// A print's pages in memory: no data when the page is empty or drawing failed.
 struct DrawnPDF {
-    int pages = 0;
+    bool empty = false;
     std::shared_ptr<PDFData> data;
 };
 
@@ -50,19 +52,27 @@ DrawnPDF drawPDF(const std::shared_ptr<UIPrintFormatter>& formatter) {
     renderer->setValue_forKey(kPDFPaperRect, "paperRect");
     renderer->setValue_forKey(kPDFPrintableRect, "printableRect");
     DrawnPDF drawn;
-    drawn.pages = renderer->numberOfPages();
-    if (drawn.pages <= 0) return drawn;
+    const int pages = renderer->numberOfPages();
+    drawn.empty = pages <= 0;
+    if (drawn.empty) return drawn;
 
     // The pages are A4 like the layout, not the context's default letter size.
     auto data = std::make_shared<PDFData>();
     UIGraphicsBeginPDFContextToData(data, kPDFPaperRect);
-    renderer->prepareForDrawingPages(0, drawn.pages);
-    for (int i = 0; i < drawn.pages; ++i) {
+    renderer->prepareForDrawingPages(0, pages);
+    for (int i = 0; i < pages; ++i) {
         UIGraphicsBeginPDFPage();
         renderer->drawPageAtIndex_inRect(i, UIGraphicsGetPDFContextBounds());
     }
     if (UIGraphicsEndPDFContext()) drawn.data = data;
     return drawn;
+}
+
+// A long page's print, drawn by the print process: the window's process uses no fonts for it.
+DrawnPDF drawPDFApart(const std::string& input) {
+    auto data = PrintProcess::draw(kTemplatePageKind, input, drawTemplatePage);
+    if (data && data->bytes().empty()) return {true, nullptr};
+    return {false, std::move(data)};
 }
 
 WrittenPDF said(WrittenPDF written, const std::string& path) {
@@ -73,7 +83,7 @@ WrittenPDF said(WrittenPDF written, const std::string& path) {
 // Off the window only (tests, benchmarks): a folder another program holds is waited for here.
 WrittenPDF writePDF(const DrawnPDF& drawn, const std::string& path) {
     WrittenPDF written;
-    if (drawn.pages <= 0)
+    if (drawn.empty)
         written.failure = "PDF not written, the page is empty: " + path;
     else if (!drawn.data || !drawn.data->writeToFile_atomically(path, true))
         written.failure = "PDF not written: " + path;
@@ -85,7 +95,7 @@ WrittenPDF writePDF(const DrawnPDF& drawn, const std::string& path) {
 // The same for the screen, which stays live while another program holds the folder: `then` hears
 // where the print went once it is written or given up.
 void writePDF(const DrawnPDF& drawn, const std::string& path, std::function<void(const WrittenPDF&)> then) {
-    if (drawn.pages <= 0 || !drawn.data) return then(writePDF(drawn, path));
+    if (drawn.empty || !drawn.data) return then(writePDF(drawn, path));
     PDFData::writeToFileOnLoop(
         drawn.data, path, [path, then = std::move(then)](const std::optional<std::string>& failure) {
             then(said(failure ? WrittenPDF{std::nullopt, "PDF not written: " + path} : WrittenPDF{path, ""},
@@ -250,7 +260,8 @@ void PDFTemplateViewController::render() {
     // The print holds the screen until it is written, as a short one does.
     auto me = self<PDFTemplateViewController>();
     DispatchQueue::global(DispatchQoS::UserInitiated)
-        .asyncThenMain([drawn, formatter = webView->viewPrintFormatter()] { *drawn = drawPDF(formatter); },
+        .asyncThenMain([drawn, input = templatePagePrintInput(
+                                   *webView->viewPrintFormatter())] { *drawn = drawPDFApart(input); },
                        [me, spinner, drawn, path] {
                            spinner->stopAnimating();
                            spinner->removeFromSuperview();
@@ -283,6 +294,24 @@ std::optional<std::string>
 PDFTemplateViewController::createPDFFromPrintFormatter(const std::shared_ptr<UIPrintFormatter>& formatter,
                                                        const std::string& name) {
     return writePDF(drawPDF(formatter), pdfPath(name)).path;
+}
+
+std::string templatePagePrintInput(const UIViewPrintFormatter& formatter) {
+    const std::string base = formatter.baseFolder().string();
+    return std::to_string(base.size()) + "\n" + base + formatter.html();
+}
+
+std::shared_ptr<PDFData> drawTemplatePage(const std::string& input) {
+    const std::size_t newline = input.find('\n');
+    std::size_t baseLength = 0;
+    const auto [end, error] = std::from_chars(input.data(), input.data() + newline, baseLength);
+    if (newline == std::string::npos || error != std::errc() || end != input.data() + newline ||
+        baseLength > input.size() - newline - 1)
+        return nullptr;
+    const std::string base = input.substr(newline + 1, baseLength);
+    const auto drawn =
+        drawPDF(std::make_shared<UIViewPrintFormatter>(input.substr(newline + 1 + baseLength), base));
+    return drawn.empty ? std::make_shared<PDFData>() : drawn.data;
 }
 
 void PDFTemplateViewController::showPDF() {

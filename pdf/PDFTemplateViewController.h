@@ -17,6 +17,10 @@
 #include "platform/webkit/UIPrintFormatter.h"
 #include "platform/webkit/WKWebView.h"
 
+namespace platform {
+class PDFData;
+} // namespace platform
+
 namespace quillora {
 
 struct WrittenPDF;
@@ -96,6 +100,13 @@ QUILLORA_PDF_SCREEN(PDFPhotoPosterViewController);
 QUILLORA_PDF_SCREEN(PDFRealEstateViewController);
 QUILLORA_PDF_SCREEN(PDFProjectProposalViewController);
 #undef QUILLORA_PDF_SCREEN
+
+// A long page's print is drawn by the print process: its name for that kind of document, what the
+// screen gives it (the page and its folder in one string), and how it draws the page from that
+// (no bytes when the page is empty, null when drawing failed).
+inline constexpr const char* kTemplatePageKind = "page";
+std::string templatePagePrintInput(const platform::UIViewPrintFormatter& formatter);
+std::shared_ptr<platform::PDFData> drawTemplatePage(const std::string& input);
 
 // A new screen of the class named (a screen class or a template name of the table); null for
 // any other name.

@@ -68,6 +68,9 @@ public:
     UIViewPrintFormatter(std::string html, std::filesystem::path baseFolder)
         : html_(std::move(html)), base_(std::move(baseFolder)) {}
 
+    const std::string& html() const { return html_; }
+    const std::filesystem::path& baseFolder() const { return base_; }
+
 protected:
     std::unique_ptr<HTMLDocument> makeDocument() const override;
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "platform/foundation/NSURL.h"
 #include "platform/webkit/HTMLDocument.h"
 #include "platform/webkit/PDFWriter.h"
+#include "platform/webkit/UIGraphicsPDF.h"
 #include "platform/webkit/UIPrintFormatter.h"
 #include "tests/support/PdfTools.h"
 #include "tests/support/PlatformTest.h"
@@ -264,6 +266,33 @@ TEST_F(TemplatePagesTest, EveryScreenPrintsSampleValuesWholeOnOnePage) {
         const auto pdf = print(row, page(row, sampleValues(), transcript), "sample");
         EXPECT_EQ(test::pdfPageCount(pdf), 1);
         expectReadable(row, pdf, sampleValues(), transcript);
+    }
+}
+
+// A long page is printed by the print process from the page and its folder in one string: the
+// document it draws is the screen's own; a garbled string fails.
+TEST_F(TemplatePagesTest, ThePrintProcessDrawsThePageFromWhatTheScreenGivesIt) {
+    const auto& row = *pdfTemplateNamed("PDFEssayViewController");
+    const std::string html = page(row, sampleValues(), "The garden looked back.");
+    const auto screens = print(row, html, "screen");
+    const std::string given = templatePagePrintInput(platform::UIViewPrintFormatter(html, bundle));
+    const struct {
+        const char* what;
+        std::string input;
+        std::optional<std::string> document; // none: failed
+    } cases[] = {
+        {"the page", given, (std::stringstream() << std::ifstream(screens).rdbuf()).str()},
+        {"no length", "\n" + html, std::nullopt},
+        {"a folder longer than the string", "99999999\n" + bundle.string(), std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const auto& [what, input, document] : cases) {
+        SCOPED_TRACE(what);
+        const auto pdf = drawTemplatePage(input);
+        ASSERT_EQ(pdf != nullptr, document.has_value());
+        if (pdf) {
+            EXPECT_EQ(std::string(pdf->bytes().begin(), pdf->bytes().end()), *document);
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-#include "entries/ListPrintProcess.h"
+#include "platform/webkit/PrintProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,15 +14,12 @@
 #include <mutex>
 #include <string_view>
 
-#include "entries/TextPDFExport.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/webkit/UIGraphicsPDF.h"
 
 extern char** environ;
 
-namespace quillora {
-
-using namespace platform;
+namespace platform {
 
 namespace {
 
@@ -83,25 +80,29 @@ std::vector<char*> printEnvironment() {
     return kept;
 }
 
+// The print process's exit status when there was nothing to draw.
+constexpr int kNothingDrawn = 3;
+
 } // namespace
 
-void ListPrintProcess::useProgram(std::string program) {
+void PrintProcess::useProgram(std::string program) {
     std::lock_guard lock(programMutex);
     printProgram = std::move(program);
 }
 
-std::shared_ptr<PDFData> ListPrintProcess::draw(const std::string& text) {
+std::shared_ptr<PDFData> PrintProcess::draw(const std::string& kind, const std::string& input,
+                                            const Drawing& drawing) {
     std::string program;
     {
         std::lock_guard lock(programMutex);
         program = printProgram;
     }
-    if (program.empty()) return drawListPDF(text);
+    if (program.empty()) return drawing(input);
 
-    int input[2], output[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) return drawListPDF(text);
-    Descriptor toChild(input[0]), childInput(input[1]);
-    if (pipe2(output, O_CLOEXEC) != 0) return drawListPDF(text);
+    int toPrint[2], output[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toPrint) != 0) return drawing(input);
+    Descriptor toChild(toPrint[0]), childInput(toPrint[1]);
+    if (pipe2(output, O_CLOEXEC) != 0) return drawing(input);
     Descriptor fromChild(output[0]), childOutput(output[1]);
 
     posix_spawn_file_actions_t actions;
@@ -112,49 +113,59 @@ std::shared_ptr<PDFData> ListPrintProcess::draw(const std::string& text) {
     char wallTime[64];
     std::snprintf(wallTime, sizeof wallTime, "%.6f", RunLoop::main().wallTime());
     const std::string parent = std::to_string(getpid());
-    std::vector<char*> argv{program.data(), const_cast<char*>(kArgument), const_cast<char*>(parent.c_str()),
-                            wallTime, nullptr};
+    std::vector<char*> argv{program.data(),
+                            const_cast<char*>(kArgument),
+                            const_cast<char*>(kind.c_str()),
+                            const_cast<char*>(parent.c_str()),
+                            wallTime,
+                            nullptr};
     auto environment = printEnvironment();
     pid_t child = -1;
     const int spawned =
         posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
-    // Where the program cannot be started again, the text is drawn here as before.
-    if (spawned != 0) return drawListPDF(text);
+    // Where the program cannot be started again, the document is drawn here as before.
+    if (spawned != 0) return drawing(input);
     childInput.reset();
     childOutput.reset();
 
-    // The print process reads the whole text before it writes anything.
-    const bool sent = writeAll(toChild.get(), text, true);
+    // The print process reads all of its input before it writes anything.
+    const bool sent = writeAll(toChild.get(), input, true);
     toChild.reset();
     std::vector<std::uint8_t> bytes;
     const bool received = readAll(fromChild.get(), bytes);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!sent || !received || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.empty()) return nullptr;
+    if (!sent || !received || !WIFEXITED(status)) return nullptr;
+    if (WEXITSTATUS(status) == kNothingDrawn && bytes.empty()) return std::make_shared<PDFData>();
+    if (WEXITSTATUS(status) != 0 || bytes.empty()) return nullptr;
     auto pdf = std::make_shared<PDFData>();
     pdf->setData(std::move(bytes));
     return pdf;
 }
 
-int ListPrintProcess::serve(const std::vector<std::string>& args) {
-    if (args.size() < 2) return 2;
+int PrintProcess::serve(const std::vector<std::string>& args,
+                        const std::map<std::string, Drawing>& drawings) {
+    if (args.size() < 3) return 2;
+    const auto drawing = drawings.find(args[0]);
+    if (drawing == drawings.end()) return 2;
     // Ends with the program that started it, even one killed outright; one that is gone already
     // has no use for the document.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (std::to_string(getppid()) != args[0]) return 1;
+    if (std::to_string(getppid()) != args[1]) return 1;
     char* end = nullptr;
-    const double wallTime = std::strtod(args[1].c_str(), &end);
-    if (end == args[1].c_str()) return 2;
+    const double wallTime = std::strtod(args[2].c_str(), &end);
+    if (end == args[2].c_str()) return 2;
     RunLoop::main().useVirtualClock(wallTime);
-    std::string text;
-    if (!readAll(STDIN_FILENO, text)) return 1;
-    const auto pdf = drawListPDF(text);
+    std::string input;
+    if (!readAll(STDIN_FILENO, input)) return 1;
+    const auto pdf = drawing->second(input);
     if (!pdf) return 1;
     const auto& bytes = pdf->bytes();
+    if (bytes.empty()) return kNothingDrawn;
     return writeAll(STDOUT_FILENO, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, false) ? 0
                                                                                                        : 1;
 }
 
-} // namespace quillora
+} // namespace platform
