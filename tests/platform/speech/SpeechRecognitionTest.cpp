@@ -836,6 +836,7 @@ TEST_F(SpeechRecognitionTest, TheEnginesTestRecordingsAreHeardNoWorseThanByItsTo
     ASSERT_TRUE(transcription) << "pocketsphinx-testdata is needed (scripts/bootstrap)";
     auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
     std::size_t errors = 0, words = 0;
+    std::string heard;
     for (std::string line; std::getline(transcription, line);) {
         // "<s> words </s> (name)"
         const auto open = line.rfind('('), close = line.rfind(')');
@@ -871,10 +872,10 @@ TEST_F(SpeechRecognitionTest, TheEnginesTestRecordingsAreHeardNoWorseThanByItsTo
                 diagonal = above;
             }
         }
-        SCOPED_TRACE(name + ": " + text);
+        heard += name + ":" + text + "\n";
         errors += row.back();
         words += reference.size();
     }
     EXPECT_EQ(words, 71u);
-    EXPECT_LE(errors, 26u);
+    EXPECT_LE(errors, 26u) << heard;
 }
