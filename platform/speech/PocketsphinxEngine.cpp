@@ -153,9 +153,10 @@ private:
         const std::string hmm = (dir / "en-us").string(), lm = (dir / "en-us.lm.bin").string(),
                           dict = (dir / "cmudict-en-us.dict").string();
         // The model as the library reads it, with no word added: its trie cannot take an added
-        // word safely (scoring one reads past the arrays it grew), and an added word with a guessed
-        // weight makes the search hear words that were never said. The screens' words that the
-        // dictionary splits are joined after recognition instead (joinedWords).
+        // word safely (past the first few, scoring one crashed in the trie's bit-array reads, as
+        // the heap happened to lie), and an added word with a guessed weight makes the search hear
+        // words that were never said. The screens' words that the dictionary splits are joined
+        // after recognition instead (joinedWords).
         cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(),
                                        "-logfn", "/dev/null", nullptr);
         if (!config) return nullptr;
