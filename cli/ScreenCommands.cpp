@@ -60,6 +60,77 @@ std::shared_ptr<UIStoryboard> storyboardOf(const UINavigationController& nav) {
     return nav.storyboard();
 }
 
+// `swipe TABLE ROW ACTION`
+void swipeRow(const ScriptLine& line) {
+    ScriptInterpreter::requireWords(line, 3, "swipe TABLE ROW ACTION");
+    auto [table, path] = tableRow(line, "swipe TABLE ROW ACTION");
+    // The finger goes down near the row's right end and moves left across it.
+    const CGPoint at = Finger::reachRow(*table, path, line.words[0]);
+    ScreenRenderer::layout();
+    const CGRect seen = table->convertRect_toView(table->bounds(), nullptr);
+    const CGPoint from{seen.maxX() - 20, at.y};
+    Actionability::drag(from, {std::max(seen.minX() + 10, from.x - 150), at.y});
+    auto swipe = table->swipedRow() == path ? table->openSwipe() : nullptr;
+    if (!swipe) throw ScriptError("row " + line.words[1] + " of '" + line.words[0] + "' cannot be swiped");
+    const std::string wanted = line.textAfter(2);
+    std::string offered;
+    const auto rects = table->swipeActionRects();
+    for (std::size_t i = 0; i < swipe->actions().size(); ++i) {
+        const std::string name = actionName(*swipe->actions()[i]);
+        if (name == wanted && i < rects.size()) {
+            const CGRect b = table->bounds();
+            const CGRect button{rects[i].minX(), rects[i].minY() - table->contentOffsetY() + b.minY(),
+                                rects[i].width(), rects[i].height()};
+            auto reached = Actionability::pointIn(*table, wanted, button);
+            if (!reached) throw ScriptError(reached.reason);
+            Actionability::tap(*reached.point);
+            return;
+        }
+        offered += (offered.empty() ? "'" : ", '") + name + "'";
+    }
+    throw ScriptError("the swipe has no action '" + wanted + "' (it offers " + offered + ")");
+}
+
+// `delete TABLE ROW`, in editing mode
+void deleteRow(const ScriptLine& line) {
+    auto [table, path] = tableRow(line, "delete TABLE ROW");
+    if (!table->isEditing()) throw ScriptError("'" + line.words[0] + "' is not in editing mode (tap Edit)");
+    // The finger touches the row's delete control, then the Delete button it brings.
+    Finger::reachRow(*table, path, line.words[0]);
+    const auto control = table->editingControlRect(path);
+    if (!control) throw ScriptError("row " + line.words[1] + " of '" + line.words[0] + "' cannot be deleted");
+    auto inBounds = [&](const CGRect& r) {
+        return CGRect{r.minX(), r.minY() - table->contentOffsetY() + table->bounds().minY(), r.width(),
+                      r.height()};
+    };
+    auto reached = Actionability::pointIn(*table, "the delete control", inBounds(*control));
+    if (!reached) throw ScriptError(reached.reason);
+    Actionability::tap(*reached.point);
+    const auto rects = table->swipeActionRects();
+    if (table->swipedRow() != path || rects.empty())
+        throw ScriptError("row " + line.words[1] + " of '" + line.words[0] + "' asks no confirmation");
+    reached = Actionability::pointIn(*table, "Delete", inBounds(rects.front()));
+    if (!reached) throw ScriptError(reached.reason);
+    Actionability::tap(*reached.point);
+}
+
+// `edit LABEL TEXT`
+void editField(const ScriptLine& line) {
+    ScriptInterpreter::requireWords(line, 1, "edit LABEL TEXT");
+    auto [label, text] = line.firstAndRest("label");
+    auto screen = hostedScreen();
+    auto host = screen->host();
+    const swiftui::Node* field = host->find(
+        label, [](const swiftui::Node& n) { return bool(n.setText) && n.kind != swiftui::ViewKind::picker; },
+        "text field");
+    if (!field) throw ScriptError(host->lastError());
+    // A touch on the field gives it the keyboard; its whole text is then replaced.
+    const std::string path = field->path;
+    Finger::tap(*screen, path, label, swiftui::LayoutHit::Target::textField);
+    const swiftui::Node* focused = host->tree().findPath(path);
+    if (!focused || !host->edit(*focused, text)) throw ScriptError(host->lastError());
+}
+
 } // namespace
 
 void addScreenCommands(ScriptInterpreter& interpreter) {
@@ -67,59 +138,10 @@ void addScreenCommands(ScriptInterpreter& interpreter) {
         auto [table, path] = tableRow(line, "row TABLE ROW [SECTION]", true);
         Actionability::tap(Finger::reachRow(*table, path, line.words[0]));
     });
-    interpreter.addCommand("swipe", "swipe TABLE ROW ACTION", [](ScriptInterpreter&, const ScriptLine& line) {
-        ScriptInterpreter::requireWords(line, 3, "swipe TABLE ROW ACTION");
-        auto [table, path] = tableRow(line, "swipe TABLE ROW ACTION");
-        // The finger goes down near the row's right end and moves left across it.
-        const CGPoint at = Finger::reachRow(*table, path, line.words[0]);
-        ScreenRenderer::layout();
-        const CGRect seen = table->convertRect_toView(table->bounds(), nullptr);
-        const CGPoint from{seen.maxX() - 20, at.y};
-        Actionability::drag(from, {std::max(seen.minX() + 10, from.x - 150), at.y});
-        auto swipe = table->swipedRow() == path ? table->openSwipe() : nullptr;
-        if (!swipe)
-            throw ScriptError("row " + line.words[1] + " of '" + line.words[0] + "' cannot be swiped");
-        const std::string wanted = line.textAfter(2);
-        std::string offered;
-        const auto rects = table->swipeActionRects();
-        for (std::size_t i = 0; i < swipe->actions().size(); ++i) {
-            const std::string name = actionName(*swipe->actions()[i]);
-            if (name == wanted && i < rects.size()) {
-                const CGRect b = table->bounds();
-                const CGRect button{rects[i].minX(), rects[i].minY() - table->contentOffsetY() + b.minY(),
-                                    rects[i].width(), rects[i].height()};
-                auto reached = Actionability::pointIn(*table, wanted, button);
-                if (!reached) throw ScriptError(reached.reason);
-                Actionability::tap(*reached.point);
-                return;
-            }
-            offered += (offered.empty() ? "'" : ", '") + name + "'";
-        }
-        throw ScriptError("the swipe has no action '" + wanted + "' (it offers " + offered + ")");
-    });
-    interpreter.addCommand("delete", "delete TABLE ROW", [](ScriptInterpreter&, const ScriptLine& line) {
-        auto [table, path] = tableRow(line, "delete TABLE ROW");
-        if (!table->isEditing())
-            throw ScriptError("'" + line.words[0] + "' is not in editing mode (tap Edit)");
-        // The finger touches the row's delete control, then the Delete button it brings.
-        Finger::reachRow(*table, path, line.words[0]);
-        const auto control = table->editingControlRect(path);
-        if (!control)
-            throw ScriptError("row " + line.words[1] + " of '" + line.words[0] + "' cannot be deleted");
-        auto inBounds = [&](const CGRect& r) {
-            return CGRect{r.minX(), r.minY() - table->contentOffsetY() + table->bounds().minY(), r.width(),
-                          r.height()};
-        };
-        auto reached = Actionability::pointIn(*table, "the delete control", inBounds(*control));
-        if (!reached) throw ScriptError(reached.reason);
-        Actionability::tap(*reached.point);
-        const auto rects = table->swipeActionRects();
-        if (table->swipedRow() != path || rects.empty())
-            throw ScriptError("row " + line.words[1] + " of '" + line.words[0] + "' asks no confirmation");
-        reached = Actionability::pointIn(*table, "Delete", inBounds(rects.front()));
-        if (!reached) throw ScriptError(reached.reason);
-        Actionability::tap(*reached.point);
-    });
+    interpreter.addCommand("swipe", "swipe TABLE ROW ACTION",
+                           [](ScriptInterpreter&, const ScriptLine& line) { swipeRow(line); });
+    interpreter.addCommand("delete", "delete TABLE ROW",
+                           [](ScriptInterpreter&, const ScriptLine& line) { deleteRow(line); });
     // Stands in for the storyboard navigation that leads a person to the scenes reached by no
     // control of ours (the recipe text view, the PDF browser).
     interpreter.addCommand("open", "open IDENTIFIER", [](ScriptInterpreter&, const ScriptLine& line) {
@@ -144,22 +166,8 @@ void addScreenCommands(ScriptInterpreter& interpreter) {
         if (!button) throw ScriptError(host->lastError());
         Finger::tap(*screen, button->path, label);
     });
-    interpreter.addCommand("edit", "edit LABEL TEXT", [](ScriptInterpreter&, const ScriptLine& line) {
-        ScriptInterpreter::requireWords(line, 1, "edit LABEL TEXT");
-        auto [label, text] = line.firstAndRest("label");
-        auto screen = hostedScreen();
-        auto host = screen->host();
-        const swiftui::Node* field = host->find(
-            label,
-            [](const swiftui::Node& n) { return bool(n.setText) && n.kind != swiftui::ViewKind::picker; },
-            "text field");
-        if (!field) throw ScriptError(host->lastError());
-        // A touch on the field gives it the keyboard; its whole text is then replaced.
-        const std::string path = field->path;
-        Finger::tap(*screen, path, label, swiftui::LayoutHit::Target::textField);
-        const swiftui::Node* focused = host->tree().findPath(path);
-        if (!focused || !host->edit(*focused, text)) throw ScriptError(host->lastError());
-    });
+    interpreter.addCommand("edit", "edit LABEL TEXT",
+                           [](ScriptInterpreter&, const ScriptLine& line) { editField(line); });
     interpreter.addCommand("dismiss", "dismiss", [](ScriptInterpreter&, const ScriptLine&) {
         auto screen = ScriptInterpreter::currentScreen();
         auto presenter = screen->presentingViewController();

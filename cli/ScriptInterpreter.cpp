@@ -1,9 +1,11 @@
 #include "cli/ScriptInterpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "cli/Finger.h"
 #include "cli/KeyCommands.h"
@@ -109,13 +111,22 @@ void ScriptInterpreter::settle() {
     // Answers that come from other threads (authorization, the decoder) arrive before the next
     // touch, as they would on a device where a person takes longer than the machine. An end from
     // outside does not wait for them: a decoder far behind the microphone is busy for minutes, and
-    // the termination has its own bounded wait for the words it needs.
-    constexpr double kSettleWait = 30;
+    // the termination has its own bounded wait for the words it needs. On the real clock a script
+    // keeps its own pace, as a person in the window does: quick answers still come first, and
+    // what a lagging decoder has not yet heard arrives while the next lines run.
+    const double settleWait = RunLoop::main().isVirtual() ? 30 : kRealClockSettleWait;
     constexpr double kStep = 0.25;
-    for (double waited = 0; waited < kSettleWait; waited += kStep) {
+    for (double waited = 0; waited < settleWait; waited += kStep) {
         if (TerminationSignals::requested()) throw ProgramEnding{};
-        if (RunLoop::main().settleExternalWork(kStep)) return;
+        if (RunLoop::main().settleExternalWork(std::min(kStep, settleWait - waited))) return;
     }
+}
+
+void ScriptInterpreter::letTimePass(double seconds) {
+    RunLoop::main().advance(seconds);
+    // The loop has turned for that long on the real clock: the line is not settled after it, so
+    // that it lasts what it says.
+    timePassed_ = !RunLoop::main().isVirtual();
 }
 
 std::shared_ptr<UIViewController> ScriptInterpreter::currentScreen() {
@@ -181,8 +192,9 @@ void ScriptInterpreter::runLine(const std::string& text, int number) {
     if (TerminationSignals::requested()) throw ProgramEnding{};
     if (UIApplication::sharedApplication().isTerminated())
         throw ScriptError("the application has terminated");
+    timePassed_ = false;
     it->second.handler(*this, parsed);
-    settle();
+    if (!std::exchange(timePassed_, false)) settle();
 }
 
 int ScriptInterpreter::run(std::istream& script, const std::string& scriptName) {
@@ -267,9 +279,9 @@ void ScriptInterpreter::addBuiltInCommands() {
         if (enabled.empty() || !view) throw ScriptError("the alert has no action titled '" + title + "'");
         Actionability::tap(Finger::reachAlertAction(*view, enabled.front(), titles[enabled.front()]));
     });
-    addCommand("wait", "wait SECONDS", [](ScriptInterpreter&, const ScriptLine& line) {
+    addCommand("wait", "wait SECONDS", [](ScriptInterpreter& interpreter, const ScriptLine& line) {
         requireWords(line, 1, "wait SECONDS");
-        RunLoop::main().advance(parseSeconds(line.words[0]));
+        interpreter.letTimePass(parseSeconds(line.words[0]));
     });
     addCommand("background", "background", [](ScriptInterpreter&, const ScriptLine&) {
         UIApplication::sharedApplication().simulateEnterBackground();

@@ -65,8 +65,12 @@ public:
     // running it once the program is asked to end.
     void runLine(const std::string& text, int number);
 
-    // Lets queued work that is due run, as the device would between two touches.
+    // Lets queued work that is due run, as the device would between two touches. On the real
+    // clock it waits for other threads' answers at most kRealClockSettleWait seconds.
     void settle();
+    static constexpr double kRealClockSettleWait = 0.25;
+    // Runs the loop for `seconds` (the wait command).
+    void letTimePass(double seconds);
 
     // Helpers for commands.
     static std::shared_ptr<platform::UIViewController> currentScreen();
@@ -87,6 +91,7 @@ private:
     };
     void addBuiltInCommands();
     std::map<std::string, Command> commands_;
+    bool timePassed_ = false;
 };
 
 } // namespace quillora::cli

@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/foundation/RunLoop.h"
@@ -38,6 +40,25 @@ int awaitReadable(std::initializer_list<int> fds) {
     }
 }
 
+// Waits until standard input or the end is readable, as awaitReadable does; on the real clock the
+// run loop turns meanwhile (the countdown, the partials, a timer), as it does between two touches
+// in the window. Whether standard input is the one readable.
+bool awaitInput() {
+    auto& loop = platform::RunLoop::main();
+    if (loop.isVirtual()) return awaitReadable({STDIN_FILENO, TerminationSignals::fd()}) == 0;
+    std::atomic<int> readable{-2};
+    std::thread waiter([&] {
+        readable = awaitReadable({STDIN_FILENO, TerminationSignals::fd()});
+        loop.schedule(0, [] {}); // wakes the loop to look
+    });
+    while (readable == -2)
+        loop.runUntil([&] { return readable != -2; }, 3600);
+    waiter.join();
+    // What the waiter woke the loop with, and what came due meanwhile, runs before the line.
+    loop.runUntilIdle();
+    return readable == 0;
+}
+
 } // namespace
 
 TerminationWatch::TerminationWatch() {
@@ -67,8 +88,7 @@ TerminationWatch::~TerminationWatch() {
 TerminationWatch::InputBuffer::int_type TerminationWatch::InputBuffer::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     // A person typing a script, or a pipe left open: the end does not wait for the next line.
-    if (TerminationSignals::requested() || awaitReadable({STDIN_FILENO, TerminationSignals::fd()}) != 0 ||
-        TerminationSignals::requested())
+    if (TerminationSignals::requested() || !awaitInput() || TerminationSignals::requested())
         return traits_type::eof();
     ssize_t got;
     do

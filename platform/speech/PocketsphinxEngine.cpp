@@ -8,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include <ckd_alloc.h>
 #include <ngram_model.h>
 // Through its own header only: ps_get_feat() gives the feature computation (sphinxbase's feat.h,
 // which it includes), whose channel normalisation sphinxbase's cmn_live_get/cmn_live_set read and set.
@@ -20,7 +19,6 @@
 #include "platform/speech/SpokenPunctuation.h"
 
 // The engine is opened when the speech model is first loaded.
-#define ps_add_word QUILLORA_LAZY("libpocketsphinx.so.3", ps_add_word)
 #define ps_args QUILLORA_LAZY("libpocketsphinx.so.3", ps_args)
 #define ps_end_utt QUILLORA_LAZY("libpocketsphinx.so.3", ps_end_utt)
 #define ps_free QUILLORA_LAZY("libpocketsphinx.so.3", ps_free)
@@ -30,7 +28,6 @@
 #define ps_get_in_speech QUILLORA_LAZY("libpocketsphinx.so.3", ps_get_in_speech)
 #define ps_get_logmath QUILLORA_LAZY("libpocketsphinx.so.3", ps_get_logmath)
 #define ps_init QUILLORA_LAZY("libpocketsphinx.so.3", ps_init)
-#define ps_lookup_word QUILLORA_LAZY("libpocketsphinx.so.3", ps_lookup_word)
 #define ps_process_raw QUILLORA_LAZY("libpocketsphinx.so.3", ps_process_raw)
 #define ps_seg_frames QUILLORA_LAZY("libpocketsphinx.so.3", ps_seg_frames)
 #define ps_seg_iter QUILLORA_LAZY("libpocketsphinx.so.3", ps_seg_iter)
@@ -41,13 +38,11 @@
 #define ps_set_search QUILLORA_LAZY("libpocketsphinx.so.3", ps_set_search)
 #define ps_start_stream QUILLORA_LAZY("libpocketsphinx.so.3", ps_start_stream)
 #define ps_start_utt QUILLORA_LAZY("libpocketsphinx.so.3", ps_start_utt)
-#define ckd_free QUILLORA_LAZY("libsphinxbase.so.3", ckd_free)
 #define cmd_ln_free_r QUILLORA_LAZY("libsphinxbase.so.3", cmd_ln_free_r)
 #define cmd_ln_init QUILLORA_LAZY("libsphinxbase.so.3", cmd_ln_init)
 #define cmn_live_get QUILLORA_LAZY("libsphinxbase.so.3", cmn_live_get)
 #define cmn_live_set QUILLORA_LAZY("libsphinxbase.so.3", cmn_live_set)
 #define logmath_exp QUILLORA_LAZY("libsphinxbase.so.3", logmath_exp)
-#define ngram_model_add_word QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_add_word)
 #define ngram_model_free QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_free)
 #define ngram_model_read QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_read)
 
@@ -157,8 +152,11 @@ private:
         const auto dir = modelDirectory() / "en-us";
         const std::string hmm = (dir / "en-us").string(), lm = (dir / "en-us.lm.bin").string(),
                           dict = (dir / "cmudict-en-us.dict").string();
-        // Without its language model: the search is built once, below, with the added words in it.
-        // (Adding a word to a built search rebuilds it, which takes more than a tenth of a second.)
+        // The model as the library reads it, with no word added: its trie cannot take an added
+        // word safely (past the first few, scoring one crashed in the trie's bit-array reads, as
+        // the heap happened to lie), and an added word with a guessed weight makes the search hear
+        // words that were never said. The screens' words that the dictionary splits are joined
+        // after recognition instead (joinedWords).
         cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(),
                                        "-logfn", "/dev/null", nullptr);
         if (!config) return nullptr;
@@ -168,14 +166,6 @@ private:
         ngram_model_t* model =
             ngram_model_read(ps_get_config(ps.get()), lm.c_str(), NGRAM_AUTO, ps_get_logmath(ps.get()));
         if (!model) return nullptr;
-        for (const auto& [word, phones] : PocketsphinxEngine::addedWords()) {
-            char* known = ps_lookup_word(ps.get(), word.c_str());
-            if (!known) {
-                ps_add_word(ps.get(), word.c_str(), phones.c_str(), FALSE);
-                ngram_model_add_word(model, word.c_str(), 1.0f);
-            }
-            ckd_free(known);
-        }
         // The search takes its own reference to the model.
         const bool searching = ps_set_lm(ps.get(), "lm", model) == 0 && ps_set_search(ps.get(), "lm") == 0;
         ngram_model_free(model);
@@ -209,31 +199,51 @@ std::string plainWord(const char* word) {
     return w;
 }
 
-// The added words that join two spoken words ("red circle" is heard better as one word than as a
-// colour and "circle"), with the words a person said. They are written as said, so that only the
-// screens whose commands hold them make anything of them.
-const char* saidAs(const std::string& word) {
-    static constexpr std::pair<const char*, const char*> joined[] = {
-        {"redcircle", "red circle"}, {"bluecircle", "blue circle"}, {"blackcircle", "black circle"}};
-    for (const auto& [added, said] : joined)
-        if (word == added) return said;
-    return nullptr;
+// The screens' one-word commands that the dictionary holds as two words, and its hyphenated
+// spelling of one, as the screens' tables and the spoken punctuation write them.
+struct Joined {
+    std::vector<std::string_view> heard;
+    std::string_view written;
+};
+const std::vector<Joined>& joinedWords() {
+    // Never destroyed: a worker may still be hearing while the program exits.
+    static const auto& table = *new const std::vector<Joined>{
+        {{"push", "pin"}, "pushpin"},     {{"paper", "clip"}, "paperclip"}, {{"check", "mark"}, "checkmark"},
+        {{"semi", "colon"}, "semicolon"}, {{"semi-colon"}, "semicolon"},
+    };
+    return table;
 }
 
-// A word as a segment, or the words it joins as a segment each, sharing its time by their letters.
-void appendWord(std::vector<SFTranscriptionSegment>& words, const std::string& word, double start,
-                double duration, float confidence) {
-    const char* said = saidAs(word);
-    if (!said) {
-        words.emplace_back(word, start, duration, confidence);
-        return;
+// `words` with each run of words that joinedWords() joins made one word, over the same time.
+std::vector<SFTranscriptionSegment> joinWords(std::vector<SFTranscriptionSegment> words) {
+    std::vector<SFTranscriptionSegment> out;
+    for (std::size_t i = 0; i < words.size();) {
+        const Joined* match = nullptr;
+        for (const auto& joined : joinedWords()) {
+            const auto n = joined.heard.size();
+            if (i + n > words.size()) continue;
+            bool same = true;
+            for (std::size_t k = 0; k < n && same; ++k)
+                same = words[i + k].substring() == joined.heard[k];
+            if (same) {
+                match = &joined;
+                break;
+            }
+        }
+        if (!match) {
+            out.push_back(std::move(words[i++]));
+            continue;
+        }
+        const auto& first = words[i];
+        const auto& last = words[i + match->heard.size() - 1];
+        float confidence = first.confidence();
+        for (std::size_t k = 1; k < match->heard.size(); ++k)
+            confidence = std::min(confidence, words[i + k].confidence());
+        out.emplace_back(std::string(match->written), first.timestamp(),
+                         last.timestamp() + last.duration() - first.timestamp(), confidence);
+        i += match->heard.size();
     }
-    const std::string_view both = said;
-    const std::size_t blank = both.find(' ');
-    const double firstShare = static_cast<double>(blank) / static_cast<double>(both.size() - 1);
-    words.emplace_back(std::string(both.substr(0, blank)), start, duration * firstShare, confidence);
-    words.emplace_back(std::string(both.substr(blank + 1)), start + duration * firstShare,
-                       duration * (1 - firstShare), confidence);
+    return out;
 }
 
 // The current hypothesis as timed words. The decoder's stream starts with the task, so its frame
@@ -250,8 +260,8 @@ std::vector<SFTranscriptionSegment> hypothesisWords(ps_decoder_t* ps, bool rated
         const int32 prob = ps_seg_prob(seg, &ascr, &lscr, &lback);
         const float confidence =
             rated ? static_cast<float>(std::clamp(logmath_exp(lmath, prob), 0.0, 1.0)) : 0.0f;
-        appendWord(words, plainWord(word), sf / kFramesPerSecond, (ef - sf + 1) / kFramesPerSecond,
-                   confidence);
+        words.emplace_back(plainWord(word), sf / kFramesPerSecond, (ef - sf + 1) / kFramesPerSecond,
+                           confidence);
     }
     if (words.empty()) {
         // Some searches give no segmentation mid-utterance: fall back to the words of the text.
@@ -259,10 +269,10 @@ std::vector<SFTranscriptionSegment> hypothesisWords(ps_decoder_t* ps, bool rated
         if (hyp && *hyp) {
             auto t = SFTranscription::verbatim(hyp, 0, 0);
             for (const auto& s : t.segments())
-                appendWord(words, s.substring(), 0, 0, 0);
+                words.emplace_back(s.substring(), 0, 0, 0);
         }
     }
-    return words;
+    return joinWords(std::move(words));
 }
 
 // One task's decoding as a state machine over 10 ms spans of the capture's 16 kHz audio. Listening:
@@ -390,25 +400,6 @@ private:
 };
 
 } // namespace
-
-const std::vector<std::pair<std::string, std::string>>& PocketsphinxEngine::addedWords() {
-    // Never destroyed: a decoder may still be loading on a worker while the program exits.
-    static const auto& words = *new const std::vector<std::pair<std::string, std::string>>{
-        {"pushpin", "P UH SH P IH N"},
-        {"paperclip", "P EY P ER K L IH P"},
-        {"checkmark", "CH EH K M AA R K"},
-        {"redcircle", "R EH D S ER K AH L"},
-        {"bluecircle", "B L UW S ER K AH L"},
-        {"blackcircle", "B L AE K S ER K AH L"},
-        {"semicolon", "S EH M IY K OW L AH N"},
-        // in the dictionary already, kept so that the list says which words the screens rely on
-        {"textbook", "T EH K S T B UH K"},
-        {"clipboard", "K L IH P B AO R D"},
-        {"bookmark", "B UH K M AA R K"},
-        {"hashtag", "HH AE SH T AE G"},
-    };
-    return words;
-}
 
 bool PocketsphinxEngine::servesLocale(const std::string& locale) {
     const bool english = locale == "en" || (locale.size() > 3 && locale.compare(0, 2, "en") == 0 &&

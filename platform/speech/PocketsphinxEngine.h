@@ -30,8 +30,6 @@ public:
 
     // Every English locale ("en", "en-US", "en_GB"...) when the model is installed.
     static bool servesLocale(const std::string& locale);
-    // Words the screens' voice commands need beyond the model's dictionary, with pronunciations.
-    static const std::vector<std::pair<std::string, std::string>>& addedWords();
     // Loads a decoder ahead of the first task, so that it does not pay the start-up. Blocks while
     // it loads; does nothing when one is ready.
     static void preload();

@@ -1,5 +1,12 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cli/Program.h"
 #include "cli/ScriptInterpreter.h"
@@ -15,13 +22,16 @@ namespace {
 class ScriptInterpreterTest : public quillora::test::PlatformTest {
 protected:
     // Runs the program on a script file in the test's home and returns its exit code.
-    int runScript(const std::string& text, const std::function<void(ScriptInterpreter&)>& extend = nullptr) {
+    // `text` "-": the script is read from standard input.
+    int runScript(const std::string& text, const std::function<void(ScriptInterpreter&)>& extend = nullptr,
+                  bool realtime = false) {
         auto path = home / "script.txt";
         std::ofstream(path) << text;
         Options options;
         options.home = home;
-        options.clock = platform::RunLoop::kDefaultVirtualEpoch;
-        options.script = path.string();
+        if (!realtime) options.clock = platform::RunLoop::kDefaultVirtualEpoch;
+        options.realtime = realtime;
+        options.script = text == "-" ? text : path.string();
         char name[] = "quillora";
         char* argv[] = {name, nullptr};
         return runProgram(options, 1, argv, extend);
@@ -120,4 +130,57 @@ TEST_F(ScriptInterpreterTest, RecordPermissionSetsTheMicrophoneStateAndTheUsersA
         EXPECT_NE(errors.find("recordpermission granted|denied|undetermined [grant|deny]"), std::string::npos)
             << errors;
     }
+}
+
+// A person's script on the real clock keeps its pace: a wait lasts its seconds however far behind
+// a worker is (a decoder on a starved core), and while the next typed line is awaited the loop
+// turns (the countdown, the partials).
+TEST_F(ScriptInterpreterTest, OnTheRealClockAWaitLastsItsSecondsAndTheLoopTurnsWhileALineIsTyped) {
+    using Clock = std::chrono::steady_clock;
+    auto& loop = platform::RunLoop::main();
+    std::vector<Clock::time_point> marks;
+    std::optional<Clock::time_point> ran;
+    auto extend = [&](ScriptInterpreter& interpreter) {
+        interpreter.addCommand("lag", "lag", [&](ScriptInterpreter&, const ScriptLine&) {
+            loop.beginExternalWork(false); // never answers until `answer`
+        });
+        interpreter.addCommand("answer", "answer",
+                               [&](ScriptInterpreter&, const ScriptLine&) { loop.endExternalWork(false); });
+        interpreter.addCommand("mark", "mark", [&](ScriptInterpreter&, const ScriptLine&) {
+            marks.push_back(Clock::now());
+            loop.schedule(0.3, [&] { ran = Clock::now(); });
+        });
+    };
+    EXPECT_EQ(runScript("lag\nmark\nwait 1.5\nmark\nanswer\n", extend, true), 0);
+    ASSERT_EQ(marks.size(), 2u);
+    const std::chrono::duration<double> waited = marks[1] - marks[0];
+    EXPECT_GE(waited.count(), 1.5);
+    EXPECT_LT(waited.count(), 1.5 + ScriptInterpreter::kRealClockSettleWait + 0.5);
+
+    // Typed: the second line comes 1.5 s after the first, by then the task has run.
+    platform::resetSharedInstances();
+    marks.clear();
+    ran.reset();
+    int typed[2];
+    ASSERT_EQ(pipe(typed), 0);
+    const int standardInput = dup(STDIN_FILENO);
+    dup2(typed[0], STDIN_FILENO);
+    close(typed[0]);
+    std::thread typist([&] {
+        const std::string first = "mark\n", second = "show\n";
+        EXPECT_EQ(write(typed[1], first.data(), first.size()), ssize_t(first.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_EQ(write(typed[1], second.data(), second.size()), ssize_t(second.size()));
+        close(typed[1]);
+    });
+    const int code = runScript("-", extend, true);
+    const auto ended = Clock::now();
+    typist.join();
+    dup2(standardInput, STDIN_FILENO);
+    close(standardInput);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(marks.size(), 1u);
+    ASSERT_TRUE(ran);
+    EXPECT_LT(std::chrono::duration<double>(*ran - marks[0]).count(), 0.8);
+    EXPECT_LT(*ran, ended);
 }

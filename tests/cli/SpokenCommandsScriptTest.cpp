@@ -99,7 +99,7 @@ TEST_F(SpokenCommandsScriptTest, ACommandSaidFirstOrAloneIsMadeAsInMidPhrase) {
 
 TEST_F(SpokenCommandsScriptTest, SynthesisedSpeechMakesTheCommandsOfItsScreenOnlyAndElsewhereReadsAsSaid) {
     // Clips of a voice synthesiser (scripts/make-speech-clips), which pocketsphinx hears word for
-    // word; the last row's words are heard as one added word, which no table of that screen holds.
+    // word; the last row's words are no command of that screen.
     struct Case {
         const char* screen;
         const char* clip;

@@ -1,7 +1,11 @@
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <iterator>
+#include <numeric>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -691,4 +695,187 @@ TEST_F(SpeechRecognitionTest, WordTimesAreTheAudiosOwnOnAFreshAndAReusedDecoder)
             EXPECT_DOUBLE_EQ(segments[i].duration(), takes[0][i].duration());
         }
     }
+}
+
+namespace {
+
+enum Said { alone, first, last, inside };
+
+// `words` said `where` in the phrase "buy milk" by flite's rms voice or espeak-ng's American
+// English, as 16 kHz samples with 0.3 s of silence before and 0.6 s after (sox, undithered, so
+// that the clip is the same every time). Empty when a synthesiser is missing.
+std::vector<float> synthesised(const std::filesystem::path& dir, const std::string& words, bool flite,
+                               Said where) {
+    const std::string phrase = where == alone   ? words
+                               : where == first ? words + " buy milk"
+                               : where == last  ? "buy milk " + words
+                                                : "buy " + words + " milk";
+    const auto said = (dir / "said.wav").string(), clip = (dir / "clip.wav").string();
+    const std::string make = flite ? "flite -voice rms -t '" + phrase + "' -o '" + said + "'"
+                                   : "espeak-ng -v en-us -w '" + said + "' '" + phrase + "'";
+    if (std::system(
+            (make + " && sox -D '" + said + "' -r 16000 -c 1 -b 16 '" + clip + "' pad 0.3 0.6").c_str()) != 0)
+        return {};
+    SF_INFO info{};
+    SNDFILE* f = sf_open(clip.c_str(), SFM_READ, &info);
+    if (!f) return {};
+    std::vector<float> samples(static_cast<std::size_t>(info.frames));
+    sf_readf_float(f, samples.data(), info.frames);
+    sf_close(f);
+    return samples;
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+// Every spoken command of the three screens (the main set, the notes set, the food names) and the
+// spoken punctuation, said by two synthetic voices alone and at each place in a phrase, is heard
+// as pocketsphinx_continuous hears the same clip: the engine adds nothing that makes it invent a
+// word (or read past what the library allocated, which crashed on "blue circle" and "semicolon"),
+// and writes the joined words and the punctuation it is told.
+TEST_F(SpeechRecognitionTest, EveryCommandIsHeardAsTheEnginesOwnToolHearsIt) {
+    struct Case {
+        const char* command;
+        bool flite;
+        Said where;
+        const char* tool; // what the tool heard, as the engine writes it
+    };
+    const Case cases[] = {
+        {"pushpin", true, alone, "pushed in"},
+        {"paperclip", false, alone, "do you"},
+        {"memo", true, first, "memo buy milk"},
+        {"book mark", false, first, "oh are you okay"},
+        {"pencil", true, last, "buy milk it themselves"},
+        {"balloon", false, last, "are you"},
+        {"textbook", true, inside, "by textbook milk"},
+        {"clipboard", false, inside, "ah the old"},
+        {"checkmark", true, alone, "checkmark"},
+        {"round pushpin", false, alone, "i'll show you"},
+        {"bookmark", true, first, "book marked by milk"},
+        {"ballot box", false, first, "ah ah you look"},
+        {"radio button", true, last, "buy milk radio button"},
+        {"check mark", false, last, "are you are"},
+        {"red circle", true, inside, "by red circle milk"},
+        {"blue circle", false, inside, "are you okay"},
+        {"black circle", true, alone, "black circle"},
+        {"apple", false, alone, "bottle"},
+        {"banana", true, first, "banana buy milk"},
+        {"bread", false, first, "you are really old"},
+        {"sandwich", true, last, "buy milk sandwich"},
+        {"egg", false, last, "are you"},
+        {"pizza", true, inside, "by pizza milk"},
+        {"french fries", false, inside, "i'd really you"},
+        {"beer", true, alone, "beer"},
+        {"chocolate", false, alone, "ah"},
+        {"next item", true, first, "next item buy milk"},
+        {"lemon", false, first, "are you"},
+        {"watermelon", true, last, "buy milk watermelon"},
+        {"grapes", false, last, "ah"},
+        {"strawberry", true, inside, "by strawberry milk"},
+        {"smiling face", false, inside, "ah the guy you'll"},
+        {"bullet", true, alone, "bullet"},
+        {"add right", false, alone, "not right"},
+        {"cherries", true, first, "juries to buy milk"},
+        {"coconut", false, first, "oh really"},
+        {"peach", true, last, "by mail to teach in"},
+        {"pineapple", false, last, "i like apple"},
+        {"tomato", true, inside, "by tomato milk"},
+        {"eggplant", false, inside, "are you you'll"},
+        {"avocado", true, alone, "avocado"},
+        {"broccoli", false, alone, "broccoli"},
+        {"cucumber", true, first, "cucumber buy milk"},
+        {"pepper", false, first, "you are you ok"},
+        {"corn", true, last, "buy milk corn"},
+        {"potato", false, last, "ah but do you go"},
+        {"croissant", true, inside, "by croissant milk"},
+        {"cooking", false, inside, "ah look in the old"},
+        {"pancakes", true, alone, "pancakes"},
+        {"bacon", false, alone, "louis"},
+        {"steak", true, first, "jacob i'm milk"},
+        {"meat", false, first, "we are really old"},
+        {"hot dog", true, last, "buy milk hot dog"},
+        {"hamburger", false, last, "ah ha"},
+        {"rice", true, inside, "buy rice milk"},
+        {"ice cream", false, inside, "ah really old"},
+        {"birthday cake", true, alone, "birthday cake"},
+        {"doughnut", false, alone, "oh"},
+        {"milk", true, first, "milk buy milk"},
+        {"cookie", false, first, "looking on wheel"},
+        {"semicolon", true, last, "buy milk cynical and"},
+        {"colon", false, last, "ah oh"},
+        {"comma", true, inside, "by common milk"},
+        {"full stop", false, inside, "ah people stop you look"},
+        {"question mark", true, alone, "?"},
+    };
+    auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
+    for (const auto& c : cases) {
+        static const char* const places[] = {"alone", "first", "last", "inside"};
+        SCOPED_TRACE(std::string(c.command) + (c.flite ? " by flite" : " by espeak-ng") + ", " +
+                     places[c.where]);
+        const auto samples = synthesised(home, c.command, c.flite, c.where);
+        ASSERT_FALSE(samples.empty()) << "flite, espeak-ng and sox are needed (scripts/bootstrap)";
+        auto capture = std::make_shared<AudioCapture>();
+        appendSamples(*capture, samples, 0, samples.size());
+        capture->close();
+        const auto heard = recognise(*recognizer, capture, 0);
+        ASSERT_FALSE(heard.events.empty());
+        EXPECT_EQ(lowered(heard.events.back()), std::string("final:") + c.tool);
+    }
+}
+
+// The engine's own test recordings (librivox) are heard no worse than the tool hears them: 26 of
+// their 71 words wrong.
+TEST_F(SpeechRecognitionTest, TheEnginesTestRecordingsAreHeardNoWorseThanByItsTool) {
+    const std::filesystem::path clips = "/usr/share/pocketsphinx/test/data/librivox";
+    std::ifstream transcription(clips / "transcription");
+    ASSERT_TRUE(transcription) << "pocketsphinx-testdata is needed (scripts/bootstrap)";
+    auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
+    std::size_t errors = 0, words = 0;
+    std::string heard;
+    for (std::string line; std::getline(transcription, line);) {
+        // "<s> words </s> (name)"
+        const auto open = line.rfind('('), close = line.rfind(')');
+        const std::string name = line.substr(open + 1, close - open - 1);
+        std::istringstream said(line.substr(3, line.find("</s>") - 3));
+        const std::vector<std::string> reference{std::istream_iterator<std::string>(said), {}};
+        SF_INFO info{};
+        SNDFILE* f = sf_open((clips / (name + ".wav")).c_str(), SFM_READ, &info);
+        ASSERT_TRUE(f) << name;
+        std::vector<float> samples(static_cast<std::size_t>(info.frames));
+        sf_readf_float(f, samples.data(), info.frames);
+        sf_close(f);
+        auto capture = std::make_shared<AudioCapture>();
+        appendSamples(*capture, samples, 0, samples.size());
+        capture->close();
+        std::string text;
+        for (const auto& [last, end] : recogniseToTheStop(*recognizer, capture, false))
+            if (last.rfind("final:", 0) == 0) text += " " + last.substr(6);
+        std::replace_if(
+            text.begin(), text.end(), [](unsigned char c) { return std::ispunct(c) && c != '\''; }, ' ');
+        std::istringstream in(lowered(text));
+        const std::vector<std::string> hypothesis{std::istream_iterator<std::string>(in), {}};
+        // Word edits between the two, by rows of the edit table.
+        std::vector<std::size_t> row(hypothesis.size() + 1);
+        std::iota(row.begin(), row.end(), 0);
+        for (std::size_t i = 1; i <= reference.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= hypothesis.size(); ++j) {
+                const std::size_t above = row[j];
+                row[j] = std::min(
+                    {row[j] + 1, row[j - 1] + 1, diagonal + (reference[i - 1] != hypothesis[j - 1])});
+                diagonal = above;
+            }
+        }
+        heard += name + ":" + text + "\n";
+        errors += row.back();
+        words += reference.size();
+    }
+    EXPECT_EQ(words, 71u);
+    EXPECT_LE(errors, 26u) << heard;
 }
