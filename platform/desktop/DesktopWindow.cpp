@@ -64,9 +64,9 @@ bool DesktopWindow::displayAvailable() {
 
 namespace {
 
-// Where GLib finds the session bus when no address is given. It looks in a child process: the
-// search starts dbus-launch, and GLib starts a thread of its own to wait for that, in this
-// process before the environment is set.
+// Where GLib finds the session bus when no address is given. It is asked in a child process: its
+// search starts dbus-launch and waits for it on a thread GLib starts, and no thread may run here
+// before the environment is set.
 std::optional<std::string> sessionBusAddress() {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
@@ -74,18 +74,24 @@ std::optional<std::string> sessionBusAddress() {
     if (child == 0) {
         gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         const std::size_t length = address ? std::strlen(address) : 0;
-        const bool written = write(out[1], address ? address : "", length) == static_cast<ssize_t>(length);
-        _exit(written ? 0 : 1);
+        _exit(write(out[1], address ? address : "", length) == static_cast<ssize_t>(length) ? 0 : 1);
     }
     close(out[1]);
+    if (child < 0) {
+        close(out[0]);
+        return std::nullopt;
+    }
     std::string address;
     char buffer[512];
-    for (ssize_t n;
-         child > 0 && ((n = read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR));)
-        if (n > 0) address.append(buffer, static_cast<std::size_t>(n));
+    for (;;) {
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n > 0)
+            address.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
     close(out[0]);
     int status = 0;
-    if (child < 0) return std::nullopt;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || address.empty()) return std::nullopt;
