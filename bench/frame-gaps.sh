@@ -23,7 +23,7 @@ exec 3<> "$work/display"
 Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -n 1 "$work/display")
-export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+export GDK_BACKEND=x11 GTK_A11Y=none # GTK 4 reads GTK_A11Y (NO_AT_BRIDGE is GTK 3's)
 unset WAYLAND_DISPLAY
 openbox >/dev/null 2>&1 &
 sleep 1

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What the whole program costs to start, beside the engine's own tool and a browser-engine PDF
-# writer: each pair of commands run alternately ROUNDS times (7 unless given), the median of the
+# writer (told not to wait for scripts): each pair of commands run alternately ROUNDS times (7 unless given), the median of the
 # wall time and of the peak resident size printed for each (`/usr/bin/time -f '%e %M'`). Usage:
 # bench/startup.sh [PROGRAM [BEFORE]] (default build-bench/cli/quillora); BEFORE, another build
 # of the program, is measured in the same rounds. Installs its peers (pocketsphinx,
@@ -82,7 +82,8 @@ for ((r = 0; r < rounds; r++)); do
     run_program "show-$label" "$prog" "$work/show.txt"
     run_program "record-$label" "$prog" "$work/record.txt" --microphone silence
   done
-  measure "$work/essay-peer" wkhtmltopdf -q --enable-local-file-access "$work/page/essay.html" "$work/page/essay.pdf"
+  # Without its default 200 ms wait for scripts (the page has none): it prints the same page.
+  measure "$work/essay-peer" wkhtmltopdf -q --javascript-delay 0 --enable-local-file-access "$work/page/essay.html" "$work/page/essay.pdf"
   measure "$work/record-peer" pocketsphinx_continuous -infile "$work/silence.raw" -logfn /dev/null
 done
 

@@ -25,7 +25,7 @@ if ! command -v xvfb-run >/dev/null; then
   echo "window: skipped, no xvfb-run"
   exit 0
 fi
-xvfb-run -a -s "-screen 0 800x900x24" env GDK_BACKEND=x11 GSK_RENDERER=cairo NO_AT_BRIDGE=1 bash -c '
+xvfb-run -a -s "-screen 0 800x900x24" env GDK_BACKEND=x11 GSK_RENDERER=cairo GTK_A11Y=none bash -c '
   "$0" --window --home "$1/window" --microphone silence >/dev/null 2>&1 &
   pid=$!
   sleep 4

@@ -24,7 +24,8 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -n 1 "$work/display")
-export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+# No accessibility bus: GTK 4 reads GTK_A11Y (NO_AT_BRIDGE is GTK 3's).
+export GDK_BACKEND=x11 GTK_A11Y=none
 unset WAYLAND_DISPLAY
 
 now_ms() { date +%s%3N; }

@@ -28,6 +28,7 @@
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/ProcessEnd.h"
 #include "platform/desktop/TerminationSignals.h"
+#include "platform/foundation/ChildEnvironment.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -294,6 +295,8 @@ int runProgram(const Options& options, int argc, char** argv,
                   << std::endl;
         return 1;
     }
+    // Before any thread starts: the environment is not changed once one runs.
+    if (mode == Mode::window) platform::DesktopWindow::prepareProcess();
     const auto root = options.home ? options.home : platform::Sandbox::defaultRoot();
     if (!root) {
         std::cerr << "quillora: there is no folder to keep the data in: HOME is not set, and the password "
@@ -385,6 +388,8 @@ int programMain(int argc, char** argv, const std::function<void(ScriptInterprete
         _exit(platform::PrintProcess::serve(
             {args.begin() + 1, args.end()},
             {{kListPDFKind, drawListPDF}, {kTemplatePageKind, drawTemplatePage}}));
+    // What the programs it starts are given, kept before the program sets anything of its own.
+    platform::ChildEnvironment::keep();
     platform::PrintProcess::useProgram("/proc/self/exe");
     std::string error;
     auto options = parseOptions(args, error);

@@ -1,12 +1,15 @@
 #include "platform/desktop/DesktopWindow.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <glib-unix.h>
@@ -34,6 +38,7 @@ WireToError XESetWireToError(Display*, int, WireToError);
 #include "platform/desktop/GtkLibrary.h"
 #include "platform/desktop/ProcessEnd.h"
 #include "platform/desktop/TerminationSignals.h"
+#include "platform/foundation/ChildEnvironment.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/FontLock.h"
 #include "platform/foundation/NSBundle.h"
@@ -55,6 +60,62 @@ bool DesktopWindow::displayAvailable() {
         return value && *value;
     };
     return set("WAYLAND_DISPLAY") || set("DISPLAY");
+}
+
+namespace {
+
+// Where GLib finds the session bus when no address is given. It is asked in a child process: its
+// search starts dbus-launch and waits for it on a thread GLib starts, and no thread may run here
+// before the environment is set.
+std::optional<std::string> sessionBusAddress() {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        const std::size_t length = address ? std::strlen(address) : 0;
+        _exit(write(out[1], address ? address : "", length) == static_cast<ssize_t>(length) ? 0 : 1);
+    }
+    close(out[1]);
+    if (child < 0) {
+        close(out[0]);
+        return std::nullopt;
+    }
+    std::string address;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n > 0)
+            address.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || address.empty()) return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+void DesktopWindow::prepareProcess() {
+    ChildEnvironment::keep();
+    // The cairo renderer, the program's choice, draws without GL, yet GDK loads and probes the
+    // GL drivers as it opens the display: about half of the time before the window maps under
+    // Xvfb (bench/window-start.sh). GL is left on when GSK_RENDERER asks for another renderer.
+    // Cairo shows the screens, drawn with cairo into one area, for half the processor time of
+    // GTK's GL renderer and maps sooner.
+    const char* renderer = std::getenv("GSK_RENDERER");
+    if ((!renderer || std::string_view(renderer) == "cairo") && !std::getenv("GDK_DEBUG"))
+        setenv("GDK_DEBUG", "gl-disable", 1);
+    if (!renderer) setenv("GSK_RENDERER", "cairo", 1);
+    // Without an address GLib looks for the bus at every connection, starting dbus-launch each
+    // time where there is none (GTK's file portal, the application, accessibility). Found once
+    // here; where there is none, later connections fail at once.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        setenv("DBUS_SESSION_BUS_ADDRESS", sessionBusAddress().value_or("disabled:").c_str(), 1);
 }
 
 DesktopWindow::Fit DesktopWindow::fit(double width, double height, const CGRect& screen) {
@@ -633,49 +694,25 @@ void terminateApplication(Session& s) {
 #endif
 }
 
-} // namespace
-
-int DesktopWindow::run(const std::string& title, int raiseRequests, std::string& error,
-                       std::function<void()> firstFrameShown) {
-    if (!displayAvailable()) {
-        error = "no display: neither WAYLAND_DISPLAY nor DISPLAY is set";
-        return 1;
-    }
-    if (auto missing = loadWindowLibraries()) {
-        error = "the window cannot be opened without its toolkit: " + *missing;
-        return 1;
-    }
-    // The desktop names and groups the window by the application's id (its X11 class) and shows
-    // the icon of that name, which the bundle carries.
-    const char* applicationId = NSUserDefaults::kDomainName;
-    g_set_prgname(applicationId);
-    // The cairo renderer, the program's choice (below), draws without GL, yet GDK loads and probes
-    // the GL drivers as it opens the display: about half of the time before the window maps under
-    // Xvfb (bench/window-start.sh). Left on when GSK_RENDERER asks for another renderer.
-    const char* renderer = g_getenv("GSK_RENDERER");
-    const bool chooseRenderer = !renderer;
-    const bool withoutGL = (!renderer || std::string_view(renderer) == "cairo") && !g_getenv("GDK_DEBUG");
-    if (withoutGL) g_setenv("GDK_DEBUG", "gl-disable", TRUE);
-    const bool initialized = gtk_init_check();
-    if (withoutGL) g_unsetenv("GDK_DEBUG");
-    if (!initialized) {
+// The toolkit started on the display and the application registered on the session bus, when
+// there is one. False, with the reason in `error`, when the window cannot be opened.
+bool startToolkit(const char* applicationId, GDBusConnection* bus, GtkApplication*& application,
+                  std::string& error) {
+    if (!gtk_init_check()) {
         error = "cannot open the display";
         if (const char* display = std::getenv("DISPLAY")) error += std::string(" '") + display + "'";
-        return 1;
+        return false;
     }
-
     // Uniqueness is the data folder's, not the application's: copies on other folders may run
     // side by side. The application is registered on the desktop's session bus only when there is
     // one: registered without it (a stale bus address) it has no object path, and GTK's
     // accessibility then builds its paths from none and crashes as the window is destroyed.
-    GtkApplication* application = nullptr;
-    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-        g_object_unref(bus);
+    if (bus) {
         application = gtk_application_new(applicationId, G_APPLICATION_NON_UNIQUE);
         if (!g_application_register(G_APPLICATION(application), nullptr, nullptr)) {
-            g_object_unref(application);
+            g_object_unref(std::exchange(application, nullptr));
             error = "cannot start the application on the desktop";
-            return 1;
+            return false;
         }
     }
 #ifdef GDK_WINDOWING_X11
@@ -687,34 +724,11 @@ int DesktopWindow::run(const std::string& title, int raiseRequests, std::string&
                                        NSBundle::mainBundle().bundlePath().c_str());
     installDesktopEntry(applicationId);
     gtk_window_set_default_icon_name(applicationId);
+    return true;
+}
 
-    glibPoll = g_main_context_get_poll_func(nullptr);
-    g_main_context_set_poll_func(nullptr, pollWithoutFonts);
-    FontLock::windowRunsOnThisThread();
-    FontLock::Guard fonts;
-
-    Session s;
-    s.firstFrameShown = std::move(firstFrameShown);
-    s.loop = g_main_loop_new(nullptr, FALSE);
-    UIScreen::mainScreen().setHardwareKeyboard(true);
-    followDesktopAppearance();
-    s.services = std::make_shared<GtkDesktopServices>();
-    DesktopServices::install(s.services);
-
-    s.window = gtk_window_new();
-    if (application) gtk_window_set_application(GTK_WINDOW(s.window), application);
-    gtk_window_set_title(GTK_WINDOW(s.window), title.c_str());
-    chooseWindowSize(s);
-    s.services->setParentWindow(s.window);
-
-    s.area = gtk_drawing_area_new();
-    gtk_widget_set_focusable(s.area, TRUE);
-    gtk_widget_set_hexpand(s.area, TRUE);
-    gtk_widget_set_vexpand(s.area, TRUE);
-    gtk_widget_set_size_request(s.area, kMinimumWidth, kMinimumHeight);
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(s.area), drawScreen, &s, nullptr);
-    gtk_window_set_child(GTK_WINDOW(s.window), s.area);
-
+// What a person does on the drawing area: presses and drags, the pointer, the wheel and typing.
+void addInput(Session& s) {
     GtkGesture* drag = gtk_gesture_drag_new();
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);
     g_signal_connect(drag, "drag-begin", G_CALLBACK(dragBegin), &s);
@@ -740,12 +754,34 @@ int DesktopWindow::run(const std::string& title, int raiseRequests, std::string&
     gtk_event_controller_key_set_im_context(GTK_EVENT_CONTROLLER_KEY(keys), s.im);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(keyPressed), &s);
     gtk_widget_add_controller(s.area, keys);
+}
+
+// The window and its one drawing area, not yet shown.
+void buildWindow(Session& s, const std::string& title, GtkApplication* application) {
+    s.window = gtk_window_new();
+    if (application) gtk_window_set_application(GTK_WINDOW(s.window), application);
+    gtk_window_set_title(GTK_WINDOW(s.window), title.c_str());
+    chooseWindowSize(s);
+    s.services->setParentWindow(s.window);
+
+    s.area = gtk_drawing_area_new();
+    gtk_widget_set_focusable(s.area, TRUE);
+    gtk_widget_set_hexpand(s.area, TRUE);
+    gtk_widget_set_vexpand(s.area, TRUE);
+    gtk_widget_set_size_request(s.area, DesktopWindow::kMinimumWidth, DesktopWindow::kMinimumHeight);
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(s.area), drawScreen, &s, nullptr);
+    gtk_window_set_child(GTK_WINDOW(s.window), s.area);
+    addInput(s);
 
     g_signal_connect(s.window, "realize", G_CALLBACK(realized), &s);
     g_signal_connect(s.window, "close-request", G_CALLBACK(closeRequested), &s);
     g_signal_connect(s.window, "destroy", G_CALLBACK(windowDestroyed), &s);
     g_signal_connect(gdk_display_get_default(), "closed", G_CALLBACK(displayClosed), &s);
+}
 
+// What wakes GLib's loop besides the window: the run loop's work, a second start's request to
+// come forward and a termination signal.
+void attachSources(Session& s, int raiseRequests) {
     s.runLoopSource = g_source_new(&runLoopFuncs, sizeof(RunLoopSource));
     reinterpret_cast<RunLoopSource*>(s.runLoopSource)->session = &s;
     g_source_attach(s.runLoopSource, nullptr);
@@ -758,20 +794,10 @@ int DesktopWindow::run(const std::string& title, int raiseRequests, std::string&
     s.endSource = TerminationSignals::fd() >= 0
                       ? g_unix_fd_add(TerminationSignals::fd(), G_IO_IN, endRequested, &s)
                       : 0;
+}
 
-    // The screens are drawn with cairo into one area, which GTK's cairo renderer shows for half the
-    // processor time of its GL renderer and maps sooner (bench/window-start.sh). GSK_RENDERER still
-    // chooses; the window's renderer is made as it is shown, and what the program starts later
-    // (a browser, a mail client) is not given our choice.
-    if (chooseRenderer) g_setenv("GSK_RENDERER", "cairo", TRUE);
-    gtk_window_present(GTK_WINDOW(s.window));
-    if (chooseRenderer) g_unsetenv("GSK_RENDERER");
-#ifdef GDK_WINDOWING_X11
-    watchX11(s);
-#endif
-    gtk_widget_grab_focus(s.area);
-    gtk_im_context_focus_in(s.im);
-    g_main_loop_run(s.loop);
+// After the loop: the application terminated, then the window taken down where it still stands.
+void endWindow(Session& s) {
     terminateApplication(s);
 #ifdef GDK_WINDOWING_X11
     if (xConnectionCut()) s.gone = true;
@@ -780,7 +806,7 @@ int DesktopWindow::run(const std::string& title, int raiseRequests, std::string&
     // does not: drawing or destroying a window the window system took would stop the program.
     if (s.gone) {
         if (s.window) g_signal_handlers_disconnect_by_data(s.window, &s);
-        return 0;
+        return;
     }
 
     if (s.stateHandler) {
@@ -792,7 +818,56 @@ int DesktopWindow::run(const std::string& title, int raiseRequests, std::string&
         g_main_context_iteration(nullptr, FALSE);
     g_object_unref(s.im);
     g_main_loop_unref(s.loop);
-    if (application) g_object_unref(application);
+}
+
+} // namespace
+
+int DesktopWindow::run(const std::string& title, int raiseRequests, std::string& error,
+                       std::function<void()> firstFrameShown) {
+    if (!displayAvailable()) {
+        error = "no display: neither WAYLAND_DISPLAY nor DISPLAY is set";
+        return 1;
+    }
+    if (auto missing = loadWindowLibraries()) {
+        error = "the window cannot be opened without its toolkit: " + *missing;
+        return 1;
+    }
+    // The desktop names and groups the window by the application's id (its X11 class) and shows
+    // the icon of that name, which the bundle carries.
+    const char* applicationId = NSUserDefaults::kDomainName;
+    g_set_prgname(applicationId);
+    // The session bus, held while the window runs: GTK (its file portal, accessibility) and the
+    // application share this one connection rather than each making its own.
+    std::unique_ptr<GDBusConnection, void (*)(gpointer)> bus(
+        g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr), g_object_unref);
+    GtkApplication* application = nullptr;
+    if (!startToolkit(applicationId, bus.get(), application, error)) return 1;
+
+    glibPoll = g_main_context_get_poll_func(nullptr);
+    g_main_context_set_poll_func(nullptr, pollWithoutFonts);
+    FontLock::windowRunsOnThisThread();
+    FontLock::Guard fonts;
+
+    Session s;
+    s.firstFrameShown = std::move(firstFrameShown);
+    s.loop = g_main_loop_new(nullptr, FALSE);
+    UIScreen::mainScreen().setHardwareKeyboard(true);
+    followDesktopAppearance();
+    s.services = std::make_shared<GtkDesktopServices>();
+    DesktopServices::install(s.services);
+    buildWindow(s, title, application);
+    attachSources(s, raiseRequests);
+
+    gtk_window_present(GTK_WINDOW(s.window));
+#ifdef GDK_WINDOWING_X11
+    watchX11(s);
+#endif
+    gtk_widget_grab_focus(s.area);
+    gtk_im_context_focus_in(s.im);
+    g_main_loop_run(s.loop);
+    endWindow(s);
+    // A window the window system took leaves GTK's objects as they are until the process ends.
+    if (application && !s.gone) g_object_unref(application);
     return 0;
 }
 

@@ -18,6 +18,14 @@ public:
     // Whether a display is set for this process (WAYLAND_DISPLAY or DISPLAY).
     static bool displayAvailable();
 
+    // What the window needs of the process's environment, set once at the program's entry before
+    // any thread runs (a change beside another thread's reading is not safe): the renderer and
+    // the GL probe (GSK_RENDERER and GDK_DEBUG, for this process alone: the programs it starts
+    // get the environment it was given, ChildEnvironment), and where the session bus is, found
+    // once, so that the window and its toolkit share one connection to it and, without a bus,
+    // none of them starts a bus of its own again.
+    static void prepareProcess();
+
     // The smallest window: half the phone's screen.
     static constexpr int kMinimumWidth = 195, kMinimumHeight = 422;
     // Opens the window titled `title` and runs until it ends: a person closes it, the window

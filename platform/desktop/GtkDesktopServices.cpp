@@ -7,6 +7,7 @@
 #include <gtk/gtkunixprint.h>
 
 #include "platform/desktop/GtkLibrary.h"
+#include "platform/foundation/ChildEnvironment.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -112,6 +113,33 @@ void printDialogAnswered(GtkDialog* dialog, int response, gpointer data) {
     g_object_unref(job);
 }
 
+// A link's program is started with the environment the program was given, not with what the
+// program set for its own window.
+GAppLaunchContext* launchContext() {
+    GAppLaunchContext* launch = g_app_launch_context_new();
+    const auto& given = ChildEnvironment::entries();
+    auto valueGiven = [&](std::string_view name) -> const char* {
+        for (const std::string& entry : given)
+            if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+                entry[name.size()] == '=')
+                return entry.c_str() + name.size() + 1;
+        return nullptr;
+    };
+    gchar** now = g_get_environ();
+    for (gchar** e = now; *e; ++e) {
+        const std::string_view entry(*e);
+        if (entry.find('=') == std::string_view::npos) continue;
+        const std::string name(entry.substr(0, entry.find('=')));
+        const char* value = valueGiven(name);
+        if (!value)
+            g_app_launch_context_unsetenv(launch, name.c_str());
+        else if (entry.substr(name.size() + 1) != value)
+            g_app_launch_context_setenv(launch, name.c_str(), value);
+    }
+    g_strfreev(now);
+    return launch;
+}
+
 } // namespace
 
 void GtkDesktopServices::copyToClipboard(const std::string& text) {
@@ -210,7 +238,9 @@ bool GtkDesktopServices::openURL(const std::string& url, std::string* error) {
     // The launcher behind gtk_show_uri, asked directly so that a link that cannot be opened is
     // reported as not opened rather than lost.
     GError* failure = nullptr;
-    const gboolean opened = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &failure);
+    GAppLaunchContext* launch = launchContext();
+    const gboolean opened = g_app_info_launch_default_for_uri(url.c_str(), launch, &failure);
+    g_object_unref(launch);
     if (!opened && error) *error = failure ? failure->message : "its program did not start";
     if (failure) g_error_free(failure);
     return opened;

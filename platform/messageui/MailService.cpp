@@ -11,12 +11,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/foundation/ChildEnvironment.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/uikit/DesktopServices.h"
-
-extern char** environ;
 
 namespace platform {
 
@@ -195,7 +194,8 @@ OutboxMailService::runProcess(const std::vector<std::string>& argv, Output outpu
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    auto environment = ChildEnvironment::forSpawn();
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (capture) close(out[1]);
     if (rc != 0) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "platform/foundation/FontLock.h"
@@ -160,22 +159,38 @@ std::unique_ptr<PangoLayout, TextSetter::LayoutDeleter> TextSetter::layout(const
 
 PangoLayout* TextSetter::cached(const std::vector<TextRun>& runs, const TextStyle& style,
                                 std::optional<double> width, const Color& fallback) const {
-    std::ostringstream key;
-    key.precision(17);
-    auto color = [&](const Color& c) { key << c.r << ',' << c.g << ',' << c.b << ',' << c.a << ';'; };
-    auto font = [&](const Font& f) { key << f.name << ',' << f.size << ',' << f.weight << ';'; };
+    // The key holds the numbers' bytes as they are: formatting them as decimals took a tenth of a
+    // short script's processor time, looked up for every text of every layout.
+    std::string k;
+    auto number = [&](auto v) { k.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    auto text = [&](const std::string& t) {
+        number(t.size());
+        k += t;
+    };
+    auto color = [&](const Color& c) {
+        for (double v : {c.r, c.g, c.b, c.a})
+            number(v);
+    };
+    auto font = [&](const Font& f) {
+        text(f.name);
+        number(f.size);
+        text(f.weight);
+    };
     for (const TextRun& r : runs) {
-        key << r.text.size() << ':' << r.text;
+        text(r.text);
+        k += r.color ? 'c' : '-';
         if (r.color) color(*r.color);
-        key << '|';
+        k += r.font ? 'f' : '-';
         if (r.font) font(*r.font);
-        key << '|';
     }
     font(style.font);
+    k += style.color ? 'c' : '-';
     if (style.color) color(*style.color);
     color(fallback);
-    key << style.lineLimit << style.alignment << ';' << style.scale << ';' << (width ? *width : -1.0);
-    std::string k = key.str();
+    number(style.lineLimit);
+    text(style.alignment);
+    number(style.scale);
+    number(width ? *width : -1.0);
     if (auto it = layouts_.find(k); it != layouts_.end()) return it->second.get();
     // Kept for a few frames' worth of texts, then started afresh.
     if (layouts_.size() > 1024) layouts_.clear();

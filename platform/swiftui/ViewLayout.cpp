@@ -424,18 +424,40 @@ void Layouter::fitRow(const LayoutBox& b, Proposal p) const {
     if (auto alike = rowScales_.find(rowTexts(*b.node)); alike != rowScales_.end())
         scale = std::clamp(alike->second, least, 1.0);
     if (least < 1 && p.width) {
-        const auto fits = [&](double s) {
-            setTextScale(b, s);
-            double need = 0;
-            for (std::size_t i = 0; i < b.children.size(); ++i) {
-                const LayoutBox& c = b.children[i];
-                need += spacingAfter(b, i) +
-                        (flexible(c, 'h') ? minLength(c, 'h') : measure(c, {std::nullopt, p.height}).width);
+        // The scales the row may take, largest first, each reached from the last by one step.
+        std::vector<double> steps{scale};
+        while (steps.back() > least)
+            steps.push_back(std::max(least, steps.back() - kStep));
+        const auto need = [&](std::size_t i) {
+            setTextScale(b, steps[i]);
+            double length = 0;
+            for (std::size_t c = 0; c < b.children.size(); ++c) {
+                const LayoutBox& child = b.children[c];
+                length += spacingAfter(b, c) + (flexible(child, 'h')
+                                                    ? minLength(child, 'h')
+                                                    : measure(child, {std::nullopt, p.height}).width);
             }
-            return need <= *p.width;
+            return length;
         };
-        while (scale > least && !fits(scale))
-            scale = std::max(least, scale - kStep);
+        const auto fits = [&](std::size_t i) { return need(i) <= *p.width; };
+        // Every size tried is a font looked up and the row's texts set again. Unhinted widths
+        // shrink with the size, so the first scale that holds the row (the largest) lies next to
+        // the one its width in proportion asks for: start there and step to it.
+        const double whole = need(0);
+        if (whole > *p.width && steps.size() > 1) {
+            const double wanted = steps[0] * *p.width / whole;
+            std::size_t i = 1;
+            while (i + 1 < steps.size() && steps[i] > wanted)
+                ++i;
+            if (fits(i)) {
+                while (i > 1 && fits(i - 1))
+                    --i;
+            } else {
+                while (i + 1 < steps.size() && !fits(i))
+                    ++i;
+            }
+            scale = steps[i];
+        }
     }
     setTextScale(b, scale);
 }

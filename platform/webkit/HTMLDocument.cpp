@@ -1414,6 +1414,85 @@ std::set<std::string> HTMLDocument::missingResources() const {
     return impl_->container.missingResources();
 }
 
+namespace {
+
+// Where a page that starts at `top` (pixels), with room for `page` below it, is cut, the document
+// going on below the cut.
+int pageCut(const std::vector<HTMLKeepTogether>& boxes, int top, int page) {
+    // Move the cut above every box it would cross, until it crosses none. Boxes that start at
+    // or above the page's top, and pictures or blocks taller than a page, cannot be kept whole.
+    // Only the boxes starting on this page are looked at: a long document's pages cost no
+    // more each than a short one's.
+    // Blocks are kept whole only while the page keeps a line of text: a chain of them that
+    // would leave it with nothing to read (a picture at most) is cut like any text instead.
+    const auto onPage = std::upper_bound(boxes.begin(), boxes.end(), top,
+                                         [](int y, const HTMLKeepTogether& b) { return y < b.top; });
+    bool noClearCut = false;
+    const auto cutAbove = [&](bool keepBlocks, bool inkToo = true) {
+        // The spans the cut may not lie inside. A cut moved to the top of one may land inside
+        // another, so spans that overlap are taken as one: the cut goes to the top of the
+        // group it falls in, found in one pass however many lines reach into each other.
+        std::vector<std::pair<int, int>> spans;
+        for (auto it = onPage; it != boxes.end() && it->top < top + page; ++it) {
+            const auto& box = *it;
+            int from = inkToo ? box.top : box.coreTop();
+            const int to = inkToo ? box.bottom : box.coreBottom();
+            if (from <= top || (!keepBlocks && !box.isContent())) continue;
+            if (!box.isText() && box.bottom - box.top > page) continue;
+            // A picture or a band of colour is cut a pixel above, where that cuts no line:
+            // a viewer that snaps the page's clip to its own pixels would show a hairline
+            // of it at the page's foot otherwise.
+            if (!box.isText() && box.top - 1 > top) {
+                bool endsALine = false;
+                for (auto b = onPage; b != boxes.end() && b->top < box.top; ++b)
+                    endsALine = endsALine || (b->bottom > box.top - 1 && b->bottom <= box.top);
+                if (!endsALine) from = box.top - 1;
+            }
+            spans.push_back({from, to});
+        }
+        std::sort(spans.begin(), spans.end());
+        const int at = top + page;
+        int start = at, reach = std::numeric_limits<int>::min(), groups = 0;
+        for (const auto& [from, to] : spans) {
+            if (from >= at) break;
+            if (from >= reach) {
+                start = from;
+                ++groups;
+            }
+            reach = std::max(reach, to);
+        }
+        noClearCut = inkToo && groups == 1 && reach > at;
+        return reach > at ? start : at;
+    };
+    const auto holdsText = [&](int at) {
+        for (auto it = onPage; it != boxes.end() && it->top < at; ++it)
+            if (it->isText() && it->bottom <= at) return true;
+        return false;
+    };
+    // The lines that start and end on the page, each counted once.
+    const auto linesOn = [&](int at) {
+        int lines = 0, lineTop = std::numeric_limits<int>::min();
+        for (auto it = onPage; it != boxes.end() && it->top < at; ++it)
+            if (it->isText() && it->coreBottom() <= at && it->coreTop() > lineTop) {
+                ++lines;
+                lineTop = it->coreTop();
+            }
+        return lines;
+    };
+    bool keepBlocks = true;
+    int cut = cutAbove(true);
+    if (!holdsText(cut)) cut = cutAbove(keepBlocks = false);
+    // Lines whose letters reach into each other (stacked marks) leave no cut clear of all ink
+    // on the whole page: rather than pages of a line each, such a page is cut between lines,
+    // through the ink that reaches across.
+    if (noClearCut && linesOn(top + page) >= kLinesReachingAcross)
+        cut = std::max(cut, cutAbove(keepBlocks, false));
+    if (cut <= top) cut = top + page;
+    return cut;
+}
+
+} // namespace
+
 std::vector<HTMLPageSlice> HTMLDocument::paginate(double pageHeight) const {
     const auto& d = *impl_;
     const int pagePx = std::max(1, toPx(pageHeight));
@@ -1445,75 +1524,7 @@ std::vector<HTMLPageSlice> HTMLDocument::paginate(double pageHeight) const {
             add(top, std::min(d.heightPx, cut), marginTop);
             break;
         }
-        // Move the cut above every box it would cross, until it crosses none. Boxes that start at
-        // or above the page's top, and pictures or blocks taller than a page, cannot be kept whole.
-        // Only the boxes starting on this page are looked at: a long document's pages cost no
-        // more each than a short one's.
-        // Blocks are kept whole only while the page keeps a line of text: a chain of them that
-        // would leave it with nothing to read (a picture at most) is cut like any text instead.
-        const auto onPage = std::upper_bound(d.boxesPx.begin(), d.boxesPx.end(), top,
-                                             [](int y, const HTMLKeepTogether& b) { return y < b.top; });
-        bool noClearCut = false;
-        const auto cutAbove = [&](bool keepBlocks, bool inkToo = true) {
-            // The spans the cut may not lie inside. A cut moved to the top of one may land inside
-            // another, so spans that overlap are taken as one: the cut goes to the top of the
-            // group it falls in, found in one pass however many lines reach into each other.
-            std::vector<std::pair<int, int>> spans;
-            for (auto it = onPage; it != d.boxesPx.end() && it->top < top + page; ++it) {
-                const auto& box = *it;
-                int from = inkToo ? box.top : box.coreTop();
-                const int to = inkToo ? box.bottom : box.coreBottom();
-                if (from <= top || (!keepBlocks && !box.isContent())) continue;
-                if (!box.isText() && box.bottom - box.top > page) continue;
-                // A picture or a band of colour is cut a pixel above, where that cuts no line:
-                // a viewer that snaps the page's clip to its own pixels would show a hairline
-                // of it at the page's foot otherwise.
-                if (!box.isText() && box.top - 1 > top) {
-                    bool endsALine = false;
-                    for (auto b = onPage; b != d.boxesPx.end() && b->top < box.top; ++b)
-                        endsALine = endsALine || (b->bottom > box.top - 1 && b->bottom <= box.top);
-                    if (!endsALine) from = box.top - 1;
-                }
-                spans.push_back({from, to});
-            }
-            std::sort(spans.begin(), spans.end());
-            const int at = top + page;
-            int start = at, reach = std::numeric_limits<int>::min(), groups = 0;
-            for (const auto& [from, to] : spans) {
-                if (from >= at) break;
-                if (from >= reach) {
-                    start = from;
-                    ++groups;
-                }
-                reach = std::max(reach, to);
-            }
-            noClearCut = inkToo && groups == 1 && reach > at;
-            return reach > at ? start : at;
-        };
-        const auto holdsText = [&](int at) {
-            for (auto it = onPage; it != d.boxesPx.end() && it->top < at; ++it)
-                if (it->isText() && it->bottom <= at) return true;
-            return false;
-        };
-        // The lines that start and end on the page, each counted once.
-        const auto linesOn = [&](int at) {
-            int lines = 0, lineTop = std::numeric_limits<int>::min();
-            for (auto it = onPage; it != d.boxesPx.end() && it->top < at; ++it)
-                if (it->isText() && it->coreBottom() <= at && it->coreTop() > lineTop) {
-                    ++lines;
-                    lineTop = it->coreTop();
-                }
-            return lines;
-        };
-        bool keepBlocks = true;
-        cut = cutAbove(true);
-        if (!holdsText(cut)) cut = cutAbove(keepBlocks = false);
-        // Lines whose letters reach into each other (stacked marks) leave no cut clear of all ink
-        // on the whole page: rather than pages of a line each, such a page is cut between lines,
-        // through the ink that reaches across.
-        if (noClearCut && linesOn(top + page) >= kLinesReachingAcross)
-            cut = std::max(cut, cutAbove(keepBlocks, false));
-        if (cut <= top) cut = top + page;
+        cut = pageCut(d.boxesPx, top, page);
         add(top, cut, marginTop);
         top = cut;
     }

@@ -14,10 +14,9 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/foundation/ChildEnvironment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/webkit/UIGraphicsPDF.h"
-
-extern char** environ;
 
 namespace platform {
 
@@ -66,18 +65,10 @@ template <class Bytes> bool readAll(int fd, Bytes& into) {
     }
 }
 
-// The program's environment without what names files of this process's own measures: the print
-// process would write its own over them.
+// The environment the program was given, without what names files of this process's own
+// measures: the print process would write its own over them.
 std::vector<char*> printEnvironment() {
-    std::vector<char*> kept;
-    for (char** e = environ; e && *e; ++e) {
-        const std::string_view entry(*e);
-        if (entry.starts_with("QUILLORA_FONT_LOCK_STATS=") || entry.starts_with("QUILLORA_FRAME_TIMES="))
-            continue;
-        kept.push_back(*e);
-    }
-    kept.push_back(nullptr);
-    return kept;
+    return platform::ChildEnvironment::forSpawn({"QUILLORA_FONT_LOCK_STATS", "QUILLORA_FRAME_TIMES"});
 }
 
 // The print process's exit status when there was nothing to draw.

@@ -6,6 +6,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "tests/support/WindowManagerMessages.h"
@@ -60,6 +62,79 @@ TEST_F(OtherProgramsTest, WithAStaleSessionBusAddressTheWindowStartsAndEndsAsWit
             ASSERT_TRUE(root && root->find("unix:") != std::string::npos)
                 << "the first window started no accessibility bus on the display: " << root.value_or("");
         }
+    }
+}
+
+namespace {
+
+// The unique names a bus has handed out so far: each connection to it takes the next one
+// (":1.N"), so the difference of two readings is the connections made in between, closed or not.
+std::optional<long> connectionsSoFar(quillora::test::XvfbSession& x, const std::string& address) {
+    const auto names =
+        x.run({"env", "DBUS_SESSION_BUS_ADDRESS=" + address, "dbus-send", "--session", "--print-reply",
+               "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"});
+    if (!names) return std::nullopt;
+    long highest = -1;
+    for (std::size_t at = names->find("\":1."); at != std::string::npos; at = names->find("\":1.", at + 1))
+        highest = std::max(highest, std::stol(names->substr(at + 4)));
+    return highest;
+}
+
+} // namespace
+
+// The window finds the session bus once and keeps one connection to it, which GTK shares; and it
+// sets what it needs of the environment before any thread runs, never beside one.
+TEST_F(OtherProgramsTest, TheWindowConnectsToTheSessionBusOnceAndChangesNoEnvironmentBesideAThread) {
+    const auto tools = home / "tools";
+    // Where there is no bus, GLib starts this to look for one.
+    quillora::test::writeFile(tools / "dbus-launch", "#!/bin/sh\necho \"$*\" >> \"$0.runs\"\nexit 1\n");
+    std::filesystem::permissions(tools / "dbus-launch", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    env_["PATH"] = tools.string() + ":" + (path ? path : "/usr/bin:/bin");
+    env_.erase("NO_AT_BRIDGE");
+    // The renderer is the program's own choice, as on a person's desktop.
+    env_.erase("GSK_RENDERER");
+    env_.erase("GDK_DEBUG");
+    env_["LD_PRELOAD"] = QUILLORA_ENVIRONMENT_CHANGES_LIBRARY;
+    env_["QUILLORA_ENVIRONMENT_CHANGES"] = (home / "changes").string();
+    // The preloaded library comes before the sanitizer's, which then cannot be first.
+    env_["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
+    const std::string address = "unix:path=" + (home / "bus").string();
+    ChildProcess bus = ChildProcess::start({"dbus-daemon", "--session", "--nofork", "--address=" + address},
+                                           env_, (home / "bus.log").string());
+    ASSERT_TRUE(quillora::test::waitUntil([&] { return std::filesystem::exists(home / "bus"); }, kHangLimit))
+        << readFile(home / "bus.log");
+
+    for (const bool withBus : {true, false}) {
+        SCOPED_TRACE(withBus ? "with a bus" : "without a bus");
+        // Accessibility on where there is no bus, as a person's desktop has it: it looks for the
+        // bus too. Beside a bus it would start the accessibility bus, whose own connections would
+        // be counted with the window's.
+        if (withBus) {
+            env_["DBUS_SESSION_BUS_ADDRESS"] = address;
+            env_["GTK_A11Y"] = "none";
+        } else {
+            env_.erase("DBUS_SESSION_BUS_ADDRESS");
+            env_.erase("GTK_A11Y");
+        }
+        std::filesystem::remove(tools / "dbus-launch.runs");
+        std::filesystem::remove(home / "changes");
+        const auto before = connectionsSoFar(*x_, address);
+        ASSERT_TRUE(before);
+        ChildProcess app = launch(home / "app");
+        ASSERT_GT(app.pid(), 0);
+        const std::string id = window("Quillora", true);
+        ASSERT_FALSE(id.empty()) << "no window titled Quillora appeared: " << readFile(home / "app.log");
+        ASSERT_TRUE(waitForPrinted("app become active", 0)) << readFile(home / "app.log");
+        const auto after = connectionsSoFar(*x_, address);
+        ASSERT_TRUE(quillora::test::sendCloseRequest(display_, std::stoul(id)));
+        EXPECT_EQ(app.wait(kHangLimit), 0) << readFile(home / "app.log");
+        ASSERT_TRUE(after);
+        // The reading before took one name of its own.
+        EXPECT_EQ(*after - *before - 1, withBus ? 1 : 0);
+        const std::string runs = readFile(tools / "dbus-launch.runs");
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), withBus ? 0 : 1) << runs;
+        EXPECT_EQ(readFile(home / "changes"), "");
     }
 }
 

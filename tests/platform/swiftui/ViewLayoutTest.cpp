@@ -200,8 +200,10 @@ TEST_F(ViewLayoutTest, ARowThatMayShrinkSetsAllItsTextsOneSizeSmallerRatherThanB
         double scale;
         double height; // of every text: one line is 10 points at their size
     };
-    for (const auto& c : {Case{200, true, 1, 10}, Case{136, true, 1, 10}, Case{100, true, 0.7, 7},
-                          Case{100, false, 1, 20}, Case{60, true, 0.5, 10}}) {
+    // The scale is the largest step of 0.025 that holds the row, wherever its width lies.
+    for (const auto& c : {Case{200, true, 1, 10}, Case{136, true, 1, 10}, Case{128, true, 0.925, 9.25},
+                          Case{100, true, 0.7, 7}, Case{99, true, 0.675, 6.75}, Case{100, false, 1, 20},
+                          Case{60, true, 0.5, 10}}) {
         SCOPED_TRACE(std::to_string(c.width) + (c.mayShrink ? " may shrink" : ""));
         AnyView row =
             HStack({Alignment::top, std::nullopt}, {small("aaaaaaaa"), small("bbbbbbbb"), small("cccccccc")});

@@ -1,0 +1,34 @@
+#include "platform/foundation/ChildEnvironment.h"
+
+#include <algorithm>
+
+extern char** environ;
+
+namespace platform {
+
+void ChildEnvironment::keep() {
+    entries();
+}
+
+const std::vector<std::string>& ChildEnvironment::entries() {
+    static const std::vector<std::string> kept = [] {
+        std::vector<std::string> all;
+        for (char** e = environ; e && *e; ++e)
+            all.emplace_back(*e);
+        return all;
+    }();
+    return kept;
+}
+
+std::vector<char*> ChildEnvironment::forSpawn(std::initializer_list<std::string_view> leaveOut) {
+    std::vector<char*> out;
+    for (const std::string& entry : entries()) {
+        const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+        if (std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end()) continue;
+        out.push_back(const_cast<char*>(entry.c_str()));
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace platform
