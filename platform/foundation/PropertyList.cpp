@@ -35,12 +35,16 @@ std::string tooCostly() {
            std::to_string(kReadCostFactor) + " times its size";
 }
 
+// What reading a file of `size` bytes may build.
+std::uint64_t readCostLimit(std::size_t size) {
+    return std::uint64_t(size) * kReadCostFactor + kReadCostAllowance;
+}
+
 // What a read of a file may still build. Each value is charged as it is built, before its text
 // is copied, so a file that would take more is refused having built little of it.
 class ReadBudget {
 public:
-    explicit ReadBudget(std::size_t fileSize)
-        : left_(std::uint64_t(fileSize) * kReadCostFactor + kReadCostAllowance) {}
+    explicit ReadBudget(std::size_t fileSize) : left_(readCostLimit(fileSize)) {}
 
     // False, and spent for good, when fewer than `bytes` are left.
     bool take(std::uint64_t bytes) {
@@ -732,8 +736,16 @@ std::uint64_t bigEndian(const unsigned char* p, std::size_t n) {
     return v;
 }
 
-// How deep a binary property list nests, walked with a stack of our own.
-std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxDepth) {
+const char* const kLoop = "its objects refer to each other over and over";
+
+// Why a binary property list may not be read: nested deeper than `maxDepth`, its objects in a
+// loop, or its values taking more than `costLimit` once every reference is followed. Each object
+// is walked once, with a stack of our own: what a shared object takes is remembered, not walked
+// again, so a list that refers to a few strings thousands of times is weighed as fast as it is
+// read, and one whose references fan out is weighed before anything is built. What is weighed is
+// the least the reader builds (a value for each reference, and the bytes of its text or data).
+std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxDepth,
+                                                std::uint64_t costLimit) {
     const std::string malformed = kNotAPlist;
     if (bytes.size() < 8 + 32) return malformed;
     auto data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -745,48 +757,77 @@ std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxD
     if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || count > tableEnd ||
         top >= count || table > tableEnd || (tableEnd - table) / offsetSize < count)
         return malformed;
-    auto offsetOf = [&](std::uint64_t object) {
-        return bigEndian(data + table + object * offsetSize, offsetSize);
+    // An object being walked: where its references are, how many, what it takes so far, and how
+    // many levels its deepest walked reference holds.
+    struct Walked {
+        std::uint64_t object, refsAt, refs, next, cost;
+        std::uint32_t below;
     };
-    // Each object is reached once per reference that leads to it; a list whose references fan
-    // out unfolds into far more objects than it holds, and the library would build them all.
-    // Both bounds are checked as a reference is taken, before it waits on the stack: an array
-    // that holds itself K times would otherwise stack K references at each level it is entered.
-    const std::uint64_t budget = count * 4 + 1024;
-    std::uint64_t visits = 1;
-    std::vector<std::pair<std::uint64_t, int>> stack{{top, 1}};
-    while (!stack.empty()) {
-        auto [object, depth] = stack.back();
-        stack.pop_back();
-        const std::uint64_t at = offsetOf(object);
-        if (at >= tableEnd) return malformed;
+    auto enter = [&](std::uint64_t object, Walked& walked) {
+        const std::uint64_t at = bigEndian(data + table + object * offsetSize, offsetSize);
+        if (at >= tableEnd) return false;
         const unsigned type = data[at] >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) continue;
         std::uint64_t items = data[at] & 0xF;
         std::uint64_t p = at + 1;
-        if (items == 0xF) {
-            if (p >= tableEnd || (data[p] >> 4) != 1 || (data[p] & 0xF) > 3) return malformed;
+        if (items == 0xF && (type == 0x4 || type == 0x5 || type == 0x6 || type >= 0xA)) {
+            if (p >= tableEnd || (data[p] >> 4) != 1 || (data[p] & 0xF) > 3) return false;
             const std::size_t n = std::size_t(1) << (data[p] & 0xF);
-            if (p + 1 + n > tableEnd) return malformed;
+            if (p + 1 + n > tableEnd) return false;
             items = bigEndian(data + p + 1, n);
             p += 1 + n;
         }
-        const std::uint64_t refs = type == 0xD ? items * 2 : items;
-        if (refs > (tableEnd - p) / refSize) return malformed;
-        if (refs > 0 && depth >= maxDepth) return nestedTooDeeply(maxDepth);
-        for (std::uint64_t i = 0; i < refs; ++i) {
-            std::uint64_t child = bigEndian(data + p + i * refSize, refSize);
-            if (child >= count) return malformed;
-            if (++visits > budget) return std::string("its objects refer to each other over and over");
-            stack.emplace_back(child, depth + 1);
+        walked = {object, p, 0, 0, kValueCost, 0};
+        if (type == 0x4 || type == 0x5 || type == 0x6)
+            walked.cost += std::min<std::uint64_t>(items, tableEnd);
+        if (type != 0xA && type != 0xC && type != 0xD) return true;
+        walked.refs = type == 0xD ? items * 2 : items;
+        return items <= tableEnd && walked.refs <= (tableEnd - p) / refSize;
+    };
+    constexpr std::uint64_t kUnseen = std::numeric_limits<std::uint64_t>::max(), kOpen = kUnseen - 1;
+    // A shared object is met again at another depth: how many levels it holds is kept with what it
+    // takes.
+    std::vector<std::uint64_t> cost(count, kUnseen);
+    std::vector<std::uint32_t> levels(count, 0);
+    std::vector<Walked> path(1);
+    if (!enter(top, path.back())) return malformed;
+    cost[top] = kOpen;
+    while (!path.empty()) {
+        Walked& walked = path.back();
+        // Costs only grow as the walk goes on: past the limit here, past it at the top.
+        if (walked.cost > costLimit) return tooCostly();
+        if (walked.next == walked.refs) {
+            const std::uint64_t done = cost[walked.object] = walked.cost;
+            const std::uint32_t held = levels[walked.object] = walked.below + 1;
+            path.pop_back();
+            if (!path.empty()) {
+                path.back().cost += done;
+                path.back().below = std::max(path.back().below, held);
+            }
+            continue;
         }
+        const std::uint64_t child = bigEndian(data + walked.refsAt + walked.next++ * refSize, refSize);
+        if (child >= count) return malformed;
+        if (cost[child] == kOpen) return std::string(kLoop);
+        if (cost[child] != kUnseen) {
+            if (path.size() + levels[child] > static_cast<std::size_t>(maxDepth))
+                return nestedTooDeeply(maxDepth);
+            walked.cost += cost[child];
+            walked.below = std::max(walked.below, levels[child]);
+            continue;
+        }
+        if (static_cast<int>(path.size()) >= maxDepth) return nestedTooDeeply(maxDepth);
+        Walked next{};
+        if (!enter(child, next)) return malformed;
+        cost[child] = kOpen;
+        path.push_back(next);
     }
     return std::nullopt;
 }
 
 // Reads a binary property list whose nesting binaryNestingProblem has found bounded, so that
 // following its references recursion stays as shallow as that bound. An object is built once per
-// reference to it, each time charged to the file's budget.
+// reference to it, each time charged to the file's budget; a string met a second time is kept
+// decoded, so that a row repeated throughout a list is decoded twice, not once per row.
 class BinaryPlistReader {
 public:
     explicit BinaryPlistReader(std::string_view bytes)
@@ -798,6 +839,7 @@ public:
         count_ = bigEndian(trailer + 8, 8);
         top_ = bigEndian(trailer + 16, 8);
         table_ = bigEndian(trailer + 24, 8);
+        metOnce_.resize(count_);
     }
 
     PlistRead read() {
@@ -908,12 +950,7 @@ private:
                 out.value = PlistValue::Data{std::string(raw)};
                 return true;
             }
-            // The copy UTF-16 is converted into is charged too.
-            if (type == 0x6 && !budget_.take(raw.size())) return false;
-            auto decoded = type == 0x5 ? text(raw) : text(fromUtf16(raw, false, replaced_));
-            if (!decoded) return false;
-            out.value = std::move(*decoded);
-            return true;
+            return stringObject(ref, type == 0x6, raw, out);
         }
         case 0x8: {
             // A reference of an archive, written as libplist writes one.
@@ -962,6 +999,28 @@ private:
         }
     }
 
+    // The string object `ref`, its bytes `raw` (UTF-16 when `utf16`), into `out`.
+    bool stringObject(std::uint64_t ref, bool utf16, std::string_view raw, PlistValue& out) {
+        if (auto kept = decoded_.find(ref); kept != decoded_.end()) {
+            if (!budget_.take(kept->second.text.size())) return false;
+            out.value = kept->second.text;
+            replaced_ += kept->second.replaced;
+            return true;
+        }
+        const std::size_t replacedBefore = replaced_;
+        // The copy UTF-16 is converted into is charged too.
+        if (utf16 && !budget_.take(raw.size())) return false;
+        auto decoded = utf16 ? text(fromUtf16(raw, false, replaced_)) : text(raw);
+        if (!decoded) return false;
+        if (metOnce_[ref]) {
+            if (!budget_.take(decoded->size())) return false;
+            decoded_.emplace(ref, Decoded{*decoded, replaced_ - replacedBefore});
+        }
+        metOnce_[ref] = true;
+        out.value = std::move(*decoded);
+        return true;
+    }
+
     const unsigned char* data_;
     std::size_t tableEnd_;
     ReadBudget budget_;
@@ -970,10 +1029,17 @@ private:
     std::size_t replaced_ = 0;
     std::size_t repeatedKeys_ = 0;
     std::string repeatedKey_;
+    // Strings met more than once, decoded, with the characters their decoding replaced.
+    struct Decoded {
+        std::string text;
+        std::size_t replaced;
+    };
+    std::vector<bool> metOnce_;
+    std::unordered_map<std::uint64_t, Decoded> decoded_;
 };
 
 PlistRead readBinaryPlist(std::string_view bytes) {
-    if (auto problem = binaryNestingProblem(bytes, kMaxPlistDepth)) {
+    if (auto problem = binaryNestingProblem(bytes, kMaxPlistDepth, readCostLimit(bytes.size()))) {
         PlistRead result;
         result.why = *problem;
         return result;
@@ -1217,7 +1283,8 @@ std::string repeatedKeysReason(std::size_t count, const std::string& first) {
 }
 
 std::optional<std::string> plistNestingProblem(std::string_view bytes, int maxDepth) {
-    if (startsWith(bytes, "bplist")) return binaryNestingProblem(bytes, maxDepth);
+    if (startsWith(bytes, "bplist"))
+        return binaryNestingProblem(bytes, maxDepth, readCostLimit(bytes.size()));
     std::string why, converted;
     std::size_t replaced = 0;
     auto doc = utf8Document(bytes, converted, why, replaced);

@@ -39,10 +39,11 @@ using PropertyValue = std::variant<NSInteger, double, bool, std::string, StringA
 
 // The largest list file read: a list of long dictations, far from what fills a phone's memory.
 inline constexpr std::size_t kMaxListFileLength = std::size_t(256) << 20;
-// What the values read from a file may take: this many times the file's size, plus the allowance
-// (which keeps a small binary file of shared objects readable).
+// What the values read from a file may take: this many times the file's size, plus the allowance,
+// which keeps a small binary file of shared objects readable (a list of 100,000 rows that refer
+// to a few strings takes some 7 MB to read, from a file of 100 KB).
 inline constexpr std::size_t kReadCostFactor = 8;
-inline constexpr std::size_t kReadCostAllowance = std::size_t(1) << 20;
+inline constexpr std::size_t kReadCostAllowance = std::size_t(16) << 20;
 // Deeper property lists are refused as they are read: a value nested deeper could not be written
 // back by a writer that recurses, and what the application stores is at most three levels deep.
 inline constexpr int kMaxPlistDepth = 128;
