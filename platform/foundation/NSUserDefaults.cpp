@@ -98,6 +98,8 @@ std::string decimalText(double d) {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<PropertyValue> valueOf(const PlistValue* node) {
     if (!node) return std::nullopt;
+    // Read as the largest signed integer, as a longer number in a string is; the file keeps it.
+    if (node->unsignedInteger) return PropertyValue(std::numeric_limits<NSInteger>::max());
     return std::visit(
         [](const auto& v) -> std::optional<PropertyValue> {
             using T = std::decay_t<decltype(v)>;

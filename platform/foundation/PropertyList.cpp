@@ -520,7 +520,9 @@ void dropRepeatedKeys(PlistValue::Dictionary& d, std::size_t& count, std::string
     d.values = std::move(values);
 }
 
-std::optional<NSInteger> integerText(std::string_view text) {
+// The integer `text` holds; `unsignedInteger` tells one above the largest signed integer, whose 64
+// bits it gives.
+std::optional<NSInteger> integerText(std::string_view text, bool& unsignedInteger) {
     text = trimmed(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -531,6 +533,7 @@ std::optional<NSInteger> integerText(std::string_view text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     // Above the largest signed value, as libplist keeps it: the same 64 bits.
+    unsignedInteger = !negative && v > std::uint64_t(std::numeric_limits<NSInteger>::max());
     return negative ? static_cast<NSInteger>(0 - v) : static_cast<NSInteger>(v);
 }
 
@@ -682,7 +685,7 @@ PlistRead readXmlPlist(XmlScanner& scanner, ReadBudget& budget) {
                 value.value = std::move(frame.text);
                 break;
             case Element::integer:
-                if (auto v = integerText(frame.text))
+                if (auto v = integerText(frame.text, value.unsignedInteger))
                     value.value = *v;
                 else
                     return fail(kNotAPlist);
@@ -903,9 +906,12 @@ private:
         case 0x1: {
             if (info > 4 || !fits(p, std::uint64_t(1) << info)) return false;
             const std::size_t n = std::size_t(1) << info;
-            // Sixteen bytes hold a value of 64 bits in their lower half.
-            out.value =
-                static_cast<NSInteger>(n == 16 ? bigEndian(data_ + p + 8, 8) : bigEndian(data_ + p, n));
+            // Sixteen bytes hold a value of 64 bits in their lower half: above the largest signed
+            // integer when their upper half is zero.
+            const std::uint64_t v = n == 16 ? bigEndian(data_ + p + 8, 8) : bigEndian(data_ + p, n);
+            out.value = static_cast<NSInteger>(v);
+            out.unsignedInteger = n == 16 && bigEndian(data_ + p, 8) == 0 &&
+                                  v > std::uint64_t(std::numeric_limits<NSInteger>::max());
             return true;
         }
         case 0x2:
@@ -1167,6 +1173,12 @@ public:
     }
 
     bool value(const PlistValue& v, int depth, std::string& why) {
+        if (v.unsignedInteger && std::holds_alternative<NSInteger>(v.value)) {
+            line("<integer>" + std::to_string(static_cast<std::uint64_t>(std::get<NSInteger>(v.value))) +
+                     "</integer>",
+                 depth);
+            return true;
+        }
         return std::visit(
             [&](const auto& x) -> bool {
                 using T = std::decay_t<decltype(x)>;

@@ -70,6 +70,9 @@ struct PlistValue {
         bool operator==(const Dictionary&) const = default;
     };
     std::variant<std::string, NSInteger, double, bool, Date, Data, Array, Dictionary> value;
+    // An integer above the largest signed one (up to 2^64 - 1, which other writers store): `value`
+    // holds its 64 bits, and it is written back as the unsigned number it is.
+    bool unsignedInteger = false;
 
     bool operator==(const PlistValue&) const = default;
 };
