@@ -230,6 +230,33 @@ bool nonCharacterAt(const unsigned char* p, std::size_t left) {
     return left >= 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] & 0xFE) == 0xBE;
 }
 
+// The bytes one U+FFFD stands for where what cannot be stored starts at `p`: a control character's
+// byte, a non-character's three, or of what is no UTF-8 the longest start of a sequence there (a
+// sequence cut short reads as one replacement, as UTF-8 decoders agree), else one byte.
+std::size_t unstorableLength(const unsigned char* p, std::size_t left) {
+    if (nonCharacterAt(p, left)) return 3;
+    const unsigned char c = p[0];
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    }
+    std::size_t k = 1;
+    for (; k < length && k < left && p[k] >= low && p[k] <= high; ++k) {
+        low = 0x80;
+        high = 0xBF;
+    }
+    return k;
+}
+
 // Where `text` first holds what a property list cannot carry; npos when nowhere. One pass checks
 // the UTF-8 and the characters together.
 std::size_t firstUnstorable(std::string_view text) {
@@ -265,12 +292,7 @@ std::string_view cleaned(std::string_view text, std::string& out, std::size_t& r
     while (at != std::string_view::npos) {
         out.append(text.data() + i, at);
         i += at;
-        const auto c = static_cast<unsigned char>(text[i]);
-        // A control character, a non-character (three bytes), or one byte of what is no UTF-8.
-        i += c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-                     (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE
-                 ? 3
-                 : 1;
+        i += unstorableLength(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i);
         out += kReplacement;
         ++replaced;
         at = firstUnstorable(text.substr(i));
@@ -1088,18 +1110,18 @@ bool appendXmlEscaped(std::string& out, std::string_view text, std::string* why,
             continue;
         }
         const unsigned char c = p[i];
-        // One byte of what is no UTF-8 or a control character, or a non-character's three.
-        auto replace = [&](std::size_t length) {
+        // What unstorableLength says one U+FFFD stands for.
+        auto replace = [&] {
             out.append(text.data() + plain, i - plain);
             out += kReplacement;
             ++*replaced;
-            plain = i += length;
+            plain = i += unstorableLength(p + i, n - i);
         };
         if (c >= 0x80) {
             const std::size_t length = utf8SequenceLength(p + i, n - i);
             const bool nonCharacter = length != 0 && nonCharacterAt(p + i, n - i);
             if ((length == 0 || nonCharacter) && replaced) {
-                replace(nonCharacter ? 3 : 1);
+                replace();
                 continue;
             }
             if (length == 0 || nonCharacter) {
@@ -1121,7 +1143,7 @@ bool appendXmlEscaped(std::string& out, std::string_view text, std::string* why,
                              : c == '\r' ? "&#13;"
                                          : nullptr;
         if (!escape && replaced) {
-            replace(1);
+            replace();
             continue;
         }
         if (!escape) {

@@ -492,8 +492,8 @@ TEST_F(DamagedFileTest,
     plist_free(root);
 
     // What a list file cannot carry is stored as U+FFFD, as the reader cleans it and the
-    // preferences store it: one for each byte that is no UTF-8 or control character, one for a
-    // non-character.
+    // preferences store it: one for each control character, non-character, byte that is no UTF-8,
+    // and sequence cut short.
     struct Stored {
         std::string entry;
         std::string reads;
@@ -504,7 +504,8 @@ TEST_F(DamagedFileTest,
         {"bell \x07, form \x0C feed, \x1B[1m", "bell \uFFFD, form \uFFFD feed, \uFFFD[1m", 3},
         {"bad \xC3( \xFF\xFE", "bad \uFFFD( \uFFFD\uFFFD", 3},
         {"not \xEF\xBF\xBF &\xEF\xBF\xBE<", "not \uFFFD &\uFFFD<", 2},
-        {"cut \xF0\x9F\x93", "cut \uFFFD\uFFFD\uFFFD", 3},
+        {"cut \xF0\x9F\x93", "cut \uFFFD", 1},
+        {"cut \xE2\x82 short, \xE0\x80 overlong", "cut \uFFFD short, \uFFFD\uFFFD overlong", 3},
     };
     for (const auto& c : stored) {
         SCOPED_TRACE(c.reads);
