@@ -609,150 +609,186 @@ Element elementNamed(std::string_view name) {
 
 // Reads an XML property list in one pass, with a stack of its own: no depth of the document
 // reaches the program's stack.
-PlistRead readXmlPlist(XmlScanner& scanner, ReadBudget& budget) {
+class XmlPlistReader {
+public:
+    XmlPlistReader(XmlScanner& scanner, ReadBudget& budget) : scanner_(scanner), budget_(budget) {}
+
+    PlistRead read() {
+        for (;;) {
+            auto e = scanner_.next();
+            switch (e.kind) {
+            case XmlScanner::Kind::done:
+                if (!open_.empty() || !root_) return fail(kNotAPlist);
+                result_.root = std::move(root_);
+                return std::move(result_);
+            case XmlScanner::Kind::error:
+                return fail(kNotAPlist);
+            case XmlScanner::Kind::text:
+                if (!text(e)) return fail(kNotAPlist);
+                break;
+            case XmlScanner::Kind::start:
+                if (auto why = start(e)) return fail(std::move(*why));
+                if (!e.selfClosing) break;
+                [[fallthrough]];
+            case XmlScanner::Kind::end:
+                switch (end(e.name)) {
+                case Ended::notAPlist:
+                    return fail(kNotAPlist);
+                case Ended::tooCostly: {
+                    PlistRead refused;
+                    refused.why = tooCostly();
+                    return refused;
+                }
+                case Ended::ok:
+                    break;
+                }
+                break;
+            }
+        }
+    }
+
+private:
     struct Frame {
         Element element;
         PlistValue value;               // an array or a dictionary being filled
         std::string text;               // a leaf's text
         std::optional<std::string> key; // a dictionary's key waiting for its value
     };
-    PlistRead result;
-    std::vector<Frame> open;
-    std::optional<PlistValue> root;
-    bool plistSeen = false;
-    auto fail = [&](std::string why) {
-        result.why = std::move(why);
-        if (root && isContainer(*root)) {
-            result.salvaged = std::move(root);
-        } else if (open.size() >= 2 && isContainer(open[1].value)) {
-            if (auto* d = std::get_if<PlistValue::Dictionary>(&open[1].value.value))
-                dropRepeatedKeys(*d, result.repeatedKeys, result.repeatedKey);
-            result.salvaged = std::move(open[1].value);
+    enum class Ended { ok, notAPlist, tooCostly };
+
+    PlistRead fail(std::string why) {
+        result_.why = std::move(why);
+        if (root_ && isContainer(*root_)) {
+            result_.salvaged = std::move(root_);
+        } else if (open_.size() >= 2 && isContainer(open_[1].value)) {
+            if (auto* d = std::get_if<PlistValue::Dictionary>(&open_[1].value.value))
+                dropRepeatedKeys(*d, result_.repeatedKeys, result_.repeatedKey);
+            result_.salvaged = std::move(open_[1].value);
         }
-        return std::move(result);
-    };
-    for (;;) {
-        auto e = scanner.next();
-        switch (e.kind) {
-        case XmlScanner::Kind::done:
-            if (!open.empty() || !root) return fail(kNotAPlist);
-            result.root = std::move(root);
-            return result;
-        case XmlScanner::Kind::error:
-            return fail(kNotAPlist);
-        case XmlScanner::Kind::text:
-            if (!open.empty() && !isContainer(open.back().value) && open.back().element != Element::plist) {
-                // A string's text usually comes in one piece: taken, not copied.
-                auto& text = open.back().text;
-                if (text.empty())
-                    text = std::move(e.text);
-                else
-                    text += e.text;
-            } else if (!blankText(e.text))
-                return fail(kNotAPlist);
-            break;
-        case XmlScanner::Kind::start: {
-            const Element element = elementNamed(e.name);
-            if (open.empty()) {
-                if (element != Element::plist || plistSeen) return fail(kNotAPlist);
-                plistSeen = true;
-            } else {
-                const Frame& parent = open.back();
-                if (element == Element::plist || element == Element::unknown) return fail(kNotAPlist);
-                switch (parent.element) {
-                case Element::plist:
-                    if (root || element == Element::key) return fail(kNotAPlist);
-                    break;
-                case Element::array:
-                    if (element == Element::key) return fail(kNotAPlist);
-                    break;
-                case Element::dict:
-                    if ((element == Element::key) == parent.key.has_value()) return fail(kNotAPlist);
-                    break;
-                default: // nothing nests in a string, a number or any other leaf
-                    return fail(kNotAPlist);
-                }
-                if (static_cast<int>(open.size()) >= kMaxPlistDepth)
-                    return fail(nestedTooDeeply(kMaxPlistDepth));
-            }
-            Frame frame{element, {}, {}, {}};
-            if (element == Element::array) frame.value.value = PlistValue::Array{};
-            if (element == Element::dict) frame.value.value = PlistValue::Dictionary{};
-            open.push_back(std::move(frame));
-            if (!e.selfClosing) break;
-            [[fallthrough]];
-        }
-        case XmlScanner::Kind::end: {
-            // Names map one to one onto the elements a frame is opened for.
-            if (open.empty() || open.back().element != elementNamed(e.name)) return fail(kNotAPlist);
-            Frame frame = std::move(open.back());
-            open.pop_back();
-            if (frame.element == Element::plist) break;
-            // An XML file refers to nothing: what it builds stays within its bound. Charged all
-            // the same, so that no file escapes the bound.
-            auto refuse = [&] {
-                PlistRead refused;
-                refused.why = tooCostly();
-                return refused;
-            };
-            if (frame.element == Element::key) {
-                if (!budget.take(sizeof(std::string) + frame.text.size())) return refuse();
-                open.back().key = std::move(frame.text);
-                break;
-            }
-            if (!budget.take(kValueCost + frame.text.size())) return refuse();
-            PlistValue value;
-            switch (frame.element) {
-            case Element::string:
-                value.value = std::move(frame.text);
-                break;
-            case Element::integer:
-                if (auto v = integerText(frame.text, value.unsignedInteger))
-                    value.value = *v;
-                else
-                    return fail(kNotAPlist);
-                break;
-            case Element::real:
-                if (auto v = realText(frame.text))
-                    value.value = *v;
-                else
-                    return fail(kNotAPlist);
-                break;
-            case Element::yes:
-            case Element::no:
-                if (!blankText(frame.text)) return fail(kNotAPlist);
-                value.value = frame.element == Element::yes;
-                break;
-            case Element::date:
-                value.value = PlistValue::Date{std::string(trimmed(frame.text))};
-                break;
-            case Element::data:
-                if (auto v = base64Text(frame.text))
-                    value.value = PlistValue::Data{std::move(*v)};
-                else
-                    return fail(kNotAPlist);
-                break;
-            default:
-                if (auto* d = std::get_if<PlistValue::Dictionary>(&frame.value.value))
-                    dropRepeatedKeys(*d, result.repeatedKeys, result.repeatedKey);
-                value = std::move(frame.value);
-            }
-            Frame& parent = open.back();
-            if (parent.element == Element::plist) {
-                root = std::move(value);
-            } else if (auto* a = std::get_if<PlistValue::Array>(&parent.value.value)) {
-                a->push_back(std::move(value));
-            } else {
-                auto& d = std::get<PlistValue::Dictionary>(parent.value.value);
-                d.keys.push_back(std::move(*parent.key));
-                d.values.push_back(std::move(value));
-                parent.key.reset();
-            }
-            break;
-        }
+        return std::move(result_);
+    }
+
+    // False when the text stands where none may.
+    bool text(XmlScanner::Event& e) {
+        if (open_.empty() || isContainer(open_.back().value) || open_.back().element == Element::plist)
+            return blankText(e.text);
+        // A string's text usually comes in one piece: taken, not copied.
+        auto& text = open_.back().text;
+        if (text.empty())
+            text = std::move(e.text);
+        else
+            text += e.text;
+        return true;
+    }
+
+    // Whether `element` may stand in `parent`.
+    bool nests(Element element, const Frame& parent) const {
+        if (element == Element::plist || element == Element::unknown) return false;
+        switch (parent.element) {
+        case Element::plist:
+            return !root_ && element != Element::key;
+        case Element::array:
+            return element != Element::key;
+        case Element::dict:
+            return (element == Element::key) != parent.key.has_value();
+        default: // nothing nests in a string, a number or any other leaf
+            return false;
         }
     }
-}
+
+    // Why the element that starts cannot be read; none when it is opened.
+    std::optional<std::string> start(const XmlScanner::Event& e) {
+        const Element element = elementNamed(e.name);
+        if (open_.empty()) {
+            if (element != Element::plist || plistSeen_) return kNotAPlist;
+            plistSeen_ = true;
+        } else {
+            if (!nests(element, open_.back())) return kNotAPlist;
+            if (static_cast<int>(open_.size()) >= kMaxPlistDepth) return nestedTooDeeply(kMaxPlistDepth);
+        }
+        Frame frame{element, {}, {}, {}};
+        if (element == Element::array) frame.value.value = PlistValue::Array{};
+        if (element == Element::dict) frame.value.value = PlistValue::Dictionary{};
+        open_.push_back(std::move(frame));
+        return std::nullopt;
+    }
+
+    Ended end(std::string_view name) {
+        // Names map one to one onto the elements a frame is opened for.
+        if (open_.empty() || open_.back().element != elementNamed(name)) return Ended::notAPlist;
+        Frame frame = std::move(open_.back());
+        open_.pop_back();
+        if (frame.element == Element::plist) return Ended::ok;
+        // An XML file refers to nothing: what it builds stays within its bound. Charged all the
+        // same, so that no file escapes the bound.
+        if (frame.element == Element::key) {
+            if (!budget_.take(sizeof(std::string) + frame.text.size())) return Ended::tooCostly;
+            open_.back().key = std::move(frame.text);
+            return Ended::ok;
+        }
+        if (!budget_.take(kValueCost + frame.text.size())) return Ended::tooCostly;
+        PlistValue value;
+        if (!finish(frame, value)) return Ended::notAPlist;
+        Frame& parent = open_.back();
+        if (parent.element == Element::plist) {
+            root_ = std::move(value);
+        } else if (auto* a = std::get_if<PlistValue::Array>(&parent.value.value)) {
+            a->push_back(std::move(value));
+        } else {
+            auto& d = std::get<PlistValue::Dictionary>(parent.value.value);
+            d.keys.push_back(std::move(*parent.key));
+            d.values.push_back(std::move(value));
+            parent.key.reset();
+        }
+        return Ended::ok;
+    }
+
+    // The value of the element `frame` closes; false when its text is not one.
+    bool finish(Frame& frame, PlistValue& value) {
+        switch (frame.element) {
+        case Element::string:
+            value.value = std::move(frame.text);
+            return true;
+        case Element::integer:
+            if (auto v = integerText(frame.text, value.unsignedInteger)) {
+                value.value = *v;
+                return true;
+            }
+            return false;
+        case Element::real:
+            if (auto v = realText(frame.text)) {
+                value.value = *v;
+                return true;
+            }
+            return false;
+        case Element::yes:
+        case Element::no:
+            value.value = frame.element == Element::yes;
+            return blankText(frame.text);
+        case Element::date:
+            value.value = PlistValue::Date{std::string(trimmed(frame.text))};
+            return true;
+        case Element::data:
+            if (auto v = base64Text(frame.text)) {
+                value.value = PlistValue::Data{std::move(*v)};
+                return true;
+            }
+            return false;
+        default:
+            if (auto* d = std::get_if<PlistValue::Dictionary>(&frame.value.value))
+                dropRepeatedKeys(*d, result_.repeatedKeys, result_.repeatedKey);
+            value = std::move(frame.value);
+            return true;
+        }
+    }
+
+    XmlScanner& scanner_;
+    ReadBudget& budget_;
+    PlistRead result_;
+    std::vector<Frame> open_;
+    std::optional<PlistValue> root_;
+    bool plistSeen_ = false;
+};
 
 std::uint64_t bigEndian(const unsigned char* p, std::size_t n) {
     std::uint64_t v = 0;
@@ -925,46 +961,11 @@ private:
             if (info != 0x8 && info != 0x9) return false;
             out.value = info == 0x9;
             return true;
-        case 0x1: {
-            if (info > 4 || !fits(p, std::uint64_t(1) << info)) return false;
-            const std::size_t n = std::size_t(1) << info;
-            // Sixteen bytes hold a value of 64 bits in their lower half: above the largest signed
-            // integer when their upper half is zero.
-            const std::uint64_t v = n == 16 ? bigEndian(data_ + p + 8, 8) : bigEndian(data_ + p, n);
-            out.value = static_cast<NSInteger>(v);
-            out.unsignedInteger = n == 16 && bigEndian(data_ + p, 8) == 0 &&
-                                  v > std::uint64_t(std::numeric_limits<NSInteger>::max());
-            return true;
-        }
+        case 0x1:
+            return integer(info, p, out);
         case 0x2:
-        case 0x3: {
-            if ((info != 2 && info != 3) || (type == 0x3 && info != 3) || !fits(p, std::uint64_t(1) << info))
-                return false;
-            double v;
-            if (info == 2) {
-                const auto bits = static_cast<std::uint32_t>(bigEndian(data_ + p, 4));
-                float f;
-                std::memcpy(&f, &bits, 4);
-                v = f;
-            } else {
-                const std::uint64_t bits = bigEndian(data_ + p, 8);
-                std::memcpy(&v, &bits, 8);
-            }
-            if (type == 0x2) {
-                out.value = v;
-                return true;
-            }
-            // Seconds since 2001-01-01, the reference date of property lists.
-            if (!std::isfinite(v) || std::abs(v) > 1e11) return false;
-            GDateTime* when = g_date_time_new_from_unix_utc(978307200 + static_cast<gint64>(std::floor(v)));
-            if (!when) return false;
-            gchar* formatted = g_date_time_format(when, "%Y-%m-%dT%H:%M:%SZ");
-            g_date_time_unref(when);
-            if (!formatted) return false;
-            out.value = PlistValue::Date{formatted};
-            g_free(formatted);
-            return true;
-        }
+        case 0x3:
+            return realOrDate(type, info, p, out);
         case 0x4:
         case 0x5:
         case 0x6: {
@@ -991,40 +992,87 @@ private:
         }
         case 0xA:
         case 0xC:
-        case 0xD: {
-            std::uint64_t n = 0;
-            if (!count(info, p, n)) return false;
-            const std::uint64_t refs = type == 0xD ? n * 2 : n;
-            if (n > tableEnd_ || refs > (tableEnd_ - std::min(p, tableEnd_)) / refSize_) return false;
-            auto refAt = [&](std::uint64_t i) { return bigEndian(data_ + p + i * refSize_, refSize_); };
-            if (type != 0xD) {
-                out.value = PlistValue::Array{};
-                auto& a = std::get<PlistValue::Array>(out.value);
-                for (std::uint64_t i = 0; i < n; ++i) {
-                    PlistValue item;
-                    if (!object(refAt(i), depth + 1, item)) return false;
-                    a.push_back(std::move(item));
-                }
-                return true;
-            }
-            out.value = PlistValue::Dictionary{};
-            auto& d = std::get<PlistValue::Dictionary>(out.value);
-            for (std::uint64_t i = 0; i < n; ++i) {
-                PlistValue key, item;
-                if (!object(refAt(i), depth + 1, key) || !std::holds_alternative<std::string>(key.value) ||
-                    !object(refAt(n + i), depth + 1, item)) {
-                    dropRepeatedKeys(d, repeatedKeys_, repeatedKey_);
-                    return false;
-                }
-                d.keys.push_back(std::move(std::get<std::string>(key.value)));
-                d.values.push_back(std::move(item));
-            }
-            dropRepeatedKeys(d, repeatedKeys_, repeatedKey_);
-            return true;
-        }
+        case 0xD:
+            return container(type, info, p, depth, out);
         default:
             return false;
         }
+    }
+
+    // An integer of 2^`info` bytes at `p`.
+    bool integer(unsigned info, std::uint64_t p, PlistValue& out) const {
+        if (info > 4 || !fits(p, std::uint64_t(1) << info)) return false;
+        const std::size_t n = std::size_t(1) << info;
+        // Sixteen bytes hold a value of 64 bits in their lower half: above the largest signed
+        // integer when their upper half is zero.
+        const std::uint64_t v = n == 16 ? bigEndian(data_ + p + 8, 8) : bigEndian(data_ + p, n);
+        out.value = static_cast<NSInteger>(v);
+        out.unsignedInteger = n == 16 && bigEndian(data_ + p, 8) == 0 &&
+                              v > std::uint64_t(std::numeric_limits<NSInteger>::max());
+        return true;
+    }
+
+    // A real (`type` 2) or a date (3) of 2^`info` bytes at `p`.
+    bool realOrDate(unsigned type, unsigned info, std::uint64_t p, PlistValue& out) const {
+        if ((info != 2 && info != 3) || (type == 0x3 && info != 3) || !fits(p, std::uint64_t(1) << info))
+            return false;
+        double v;
+        if (info == 2) {
+            const auto bits = static_cast<std::uint32_t>(bigEndian(data_ + p, 4));
+            float f;
+            std::memcpy(&f, &bits, 4);
+            v = f;
+        } else {
+            const std::uint64_t bits = bigEndian(data_ + p, 8);
+            std::memcpy(&v, &bits, 8);
+        }
+        if (type == 0x2) {
+            out.value = v;
+            return true;
+        }
+        // Seconds since 2001-01-01, the reference date of property lists.
+        if (!std::isfinite(v) || std::abs(v) > 1e11) return false;
+        GDateTime* when = g_date_time_new_from_unix_utc(978307200 + static_cast<gint64>(std::floor(v)));
+        if (!when) return false;
+        gchar* formatted = g_date_time_format(when, "%Y-%m-%dT%H:%M:%SZ");
+        g_date_time_unref(when);
+        if (!formatted) return false;
+        out.value = PlistValue::Date{formatted};
+        g_free(formatted);
+        return true;
+    }
+
+    // An array or a set (`type` A or C), or a dictionary (D), whose count starts at `p`.
+    bool container(unsigned type, unsigned info, std::uint64_t p, int depth, PlistValue& out) {
+        std::uint64_t n = 0;
+        if (!count(info, p, n)) return false;
+        const std::uint64_t refs = type == 0xD ? n * 2 : n;
+        if (n > tableEnd_ || refs > (tableEnd_ - std::min(p, tableEnd_)) / refSize_) return false;
+        auto refAt = [&](std::uint64_t i) { return bigEndian(data_ + p + i * refSize_, refSize_); };
+        if (type != 0xD) {
+            out.value = PlistValue::Array{};
+            auto& a = std::get<PlistValue::Array>(out.value);
+            for (std::uint64_t i = 0; i < n; ++i) {
+                PlistValue item;
+                if (!object(refAt(i), depth + 1, item)) return false;
+                a.push_back(std::move(item));
+            }
+            return true;
+        }
+        out.value = PlistValue::Dictionary{};
+        auto& d = std::get<PlistValue::Dictionary>(out.value);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            PlistValue key, item;
+            if (!object(refAt(i), depth + 1, key) || !std::holds_alternative<std::string>(key.value) ||
+                !object(refAt(n + i), depth + 1, item)) {
+                dropRepeatedKeys(d, repeatedKeys_, repeatedKey_);
+                return false;
+            }
+            d.keys.push_back(std::move(std::get<std::string>(key.value)));
+            d.values.push_back(std::move(item));
+        }
+        dropRepeatedKeys(d, repeatedKeys_, repeatedKey_);
+        return true;
     }
 
     // The string object `ref`, its bytes `raw` (UTF-16 when `utf16`), into `out`.
@@ -1385,7 +1433,7 @@ PlistRead parseWholePlist(std::string_view bytes, bool releaseRead) {
     XmlScanner scanner(text, releaseRead && text.data() >= bytes.data() &&
                                  text.data() < bytes.data() + bytes.size());
     ReadBudget budget(bytes.size());
-    result = readXmlPlist(scanner, budget);
+    result = XmlPlistReader(scanner, budget).read();
     result.replaced = replaced + scanner.replaced;
     result.referenceAtTop = result.root && archiveReference(*result.root);
     // Bytes that are no text (the zeros a crash leaves, a torn write) most likely broke it. A
