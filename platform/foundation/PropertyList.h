@@ -185,7 +185,8 @@ std::optional<std::string> xmlEscaped(std::string_view text, std::string* why = 
 
 // Why the property list in `bytes` (XML or binary) may not be handed to a reader that recurses:
 // nested deeper than `maxDepth`, or a binary list whose objects refer to each other in a loop or
-// would unfold into far more objects than it holds. None when it may.
+// whose values, each shared object counted as often as it is referred to, would take more than a
+// read of it may (see kReadCostFactor). None when it may.
 std::optional<std::string> plistNestingProblem(std::string_view bytes, int maxDepth = kMaxPlistDepth);
 
 } // namespace platform
