@@ -99,6 +99,16 @@ std::string deepBinary(std::uint32_t count, int fanOut = 1, bool loop = false) {
     return out;
 }
 
+// An array holding a chain of 60 arrays, and a chain of 100 that ends in the first chain again:
+// 61 levels the first way, 161 the second.
+std::string sharedDeeper() {
+    std::vector<std::string> objects{std::string("\xA2\x01") + static_cast<char>(61)};
+    for (int i = 1; i <= 160; ++i)
+        objects.push_back(i == 60 ? std::string("\xA0")
+                                  : std::string("\xA1") + static_cast<char>(i == 160 ? 1 : i + 1));
+    return quillora::test::binaryPlist(objects);
+}
+
 TEST_F(DamagedFileTest, APipeADeviceAFolderOrALinkLoopIsRefusedAtOnceAndKeptAside) {
     fs::create_directories(Sandbox::documents());
     struct Case {
@@ -180,6 +190,7 @@ TEST_F(DamagedFileTest, PropertyListsNestedTooDeeplyAreRefusedBeforeAnyReaderRec
         {"XML", deepXml(deep), "it is nested deeper than 128 levels"},
         {"binary", deepBinary(deep), "it is nested deeper than 128 levels"},
         {"binary loop", deepBinary(3, 1, true), "its objects refer to each other over and over"},
+        {"binary, a shared part met again deeper", sharedDeeper(), "it is nested deeper than 128 levels"},
         {"binary fan-out", deepBinary(40, 2),
          "it refers to its objects so often that reading it would take more than 8 times its size"},
         {"XML as a value of a dictionary",
