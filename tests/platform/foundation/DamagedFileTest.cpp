@@ -380,8 +380,14 @@ TEST_F(DamagedFileTest, ListsWhoseRowsShareTheirStringsAreReadWholeWithinTheirBo
     cases.push_back({"an array holding itself 1,000,000 times", selfReferencingArray(1000000), "", 0,
                      "its objects refer to each other over and over"});
     cases.push_back({"40 arrays, each referring twice to the next", deepBinary(40, 2), "", 0, unfolds});
-    // What the child holds besides: the allocator's own pages, a sanitizer's shadow.
+    // What the child holds besides: the allocator's own pages, a sanitizer's shadow (the thread
+    // sanitizer's takes several times what it watches).
     constexpr std::size_t kAround = std::size_t(8) << 20;
+#if defined(__SANITIZE_THREAD__)
+    constexpr std::size_t kShadow = 6;
+#else
+    constexpr std::size_t kShadow = 1;
+#endif
     const fs::path prefs = Sandbox::preferences() / "com.quillora.app.plist";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -391,7 +397,7 @@ TEST_F(DamagedFileTest, ListsWhoseRowsShareTheirStringsAreReadWholeWithinTheirBo
         EXPECT_EQ(list.why, c.why);
         EXPECT_EQ(list.entries, c.rows ? std::optional(rows(c.rows)) : std::nullopt);
         const std::size_t peak = childPeak([&] { readStringArrayPlistFile(docs("notes.txt")); });
-        EXPECT_LT(peak, kReadCostFactor * c.list.size() + kReadCostAllowance + kAround);
+        EXPECT_LT(peak, kShadow * (kReadCostFactor * c.list.size() + kReadCostAllowance) + kAround);
         if (c.preferences.empty()) continue;
         NSUserDefaults::resetStandardUserDefaults();
         writeFile(prefs, c.preferences);
