@@ -828,19 +828,23 @@ std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxD
         const std::uint64_t at = bigEndian(data + table + object * offsetSize, offsetSize);
         if (at >= tableEnd) return false;
         const unsigned type = data[at] >> 4;
+        const bool container = type == 0xA || type == 0xC || type == 0xD;
         std::uint64_t items = data[at] & 0xF;
         std::uint64_t p = at + 1;
-        if (items == 0xF && (type == 0x4 || type == 0x5 || type == 0x6 || type >= 0xA)) {
-            if (p >= tableEnd || (data[p] >> 4) != 1 || (data[p] & 0xF) > 3) return false;
-            const std::size_t n = std::size_t(1) << (data[p] & 0xF);
-            if (p + 1 + n > tableEnd) return false;
-            items = bigEndian(data + p + 1, n);
+        // A leaf whose length cannot be read is the reader's to find damaged, after what stands
+        // before it.
+        if (items == 0xF && (container || type == 0x4 || type == 0x5 || type == 0x6)) {
+            const bool counted = p < tableEnd && (data[p] >> 4) == 1 && (data[p] & 0xF) <= 3 &&
+                                 p + 1 + (std::size_t(1) << (data[p] & 0xF)) <= tableEnd;
+            if (!counted && container) return false;
+            const std::size_t n = counted ? std::size_t(1) << (data[p] & 0xF) : 0;
+            items = counted ? bigEndian(data + p + 1, n) : 0;
             p += 1 + n;
         }
         walked = {object, p, 0, 0, kValueCost, 0};
         if (type == 0x4 || type == 0x5 || type == 0x6)
             walked.cost += std::min<std::uint64_t>(items, tableEnd);
-        if (type != 0xA && type != 0xC && type != 0xD) return true;
+        if (!container) return true;
         walked.refs = type == 0xD ? items * 2 : items;
         return items <= tableEnd && walked.refs <= (tableEnd - p) / refSize;
     };
