@@ -29,9 +29,10 @@ std::vector<std::function<void()>>& resets() {
 
 std::optional<std::string> Sandbox::setRoot(const std::filesystem::path& root) {
     rootPath() = root;
+    std::optional<std::string> first;
     for (const auto& folder : {root / "Documents", root / "tmp", root / "Library" / "Preferences"})
-        if (auto why = makeFolder(folder)) return why;
-    return std::nullopt;
+        if (auto why = makeFolder(folder); why && !first) first = std::move(why);
+    return first;
 }
 
 std::optional<std::string> Sandbox::makeFolder(const std::filesystem::path& folder) {
