@@ -85,15 +85,27 @@ std::string ownerText(uid_t uid) {
     return "another user (uid " + std::to_string(uid) + ")";
 }
 
-// The lock file, opened without following a link and made the owner's alone; -1 with errno set,
-// and `why` when it is there but not ours to write.
-int openName(const std::filesystem::path& path, std::string& why) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+// Why another account could put something else in the place of `path` (`st` its lstat), or of what
+// is in it: it is that account's, or a folder every account, or a group not ours, may write in
+// without the sticky bit that keeps each to its own names. The system's own folders are trusted.
+std::optional<std::string> whyOthersControl(const std::filesystem::path& path, const struct stat& st) {
+    if (st.st_uid != 0 && st.st_uid != geteuid())
+        return path.string() + " belongs to " + ownerText(st.st_uid);
+    if (!S_ISDIR(st.st_mode) || (st.st_mode & S_ISVTX)) return std::nullopt;
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != getegid()))
+        return path.string() + " may be written by other accounts";
+    return std::nullopt;
+}
+
+// The lock file, opened without following a link, and made the owner's alone when `make`; -1 with
+// errno set, and `why` when it is there but not ours to write.
+int openName(const std::filesystem::path& path, std::string& why, bool make) {
+    int fd = make ? open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
     if (fd >= 0) {
         fchmod(fd, 0600);
         return fd;
     }
-    if (errno != EEXIST) return -1;
+    if (make && errno != EEXIST) return -1;
     fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
@@ -127,6 +139,21 @@ std::optional<std::string> InstanceLock::whyNotOurs(const std::filesystem::path&
         }
         if (st.st_uid != geteuid()) return item.path.string() + " belongs to " + ownerText(st.st_uid);
     }
+    // Each folder on the way, as the path is written and as its links lead: another account that
+    // may rename one could put a link of its choosing there, and have the data written through it.
+    std::error_code failed;
+    const auto written = std::filesystem::absolute(root, failed).lexically_normal();
+    const auto resolved = std::filesystem::weakly_canonical(written, failed);
+    for (const auto& way : {written, resolved}) {
+        std::filesystem::path at;
+        for (const auto& part : way) {
+            at /= part;
+            struct stat st {};
+            // What is not there yet is made by this program.
+            if (lstat(at.c_str(), &st) != 0) break;
+            if (auto why = whyOthersControl(at, st)) return why;
+        }
+    }
     return std::nullopt;
 }
 
@@ -145,10 +172,11 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const std::filesystem::path&
         error = "cannot open " + folderPath.string() + ": " + std::strerror(errno);
         return nullptr;
     }
-    // Only for the name: without it the folder is locked all the same.
+    // Only for the name: without it the folder is locked all the same. Made only once the folder
+    // is ours: a start refused because the folder is busy leaves nothing behind.
     std::string notOurs;
-    const int name = openName(path, notOurs);
-    const int nameError = name < 0 ? errno : 0;
+    int name = openName(path, notOurs, false);
+    int nameError = name < 0 ? errno : 0;
     auto closeBoth = [&] {
         close(folder);
         if (name >= 0) close(name);
@@ -159,6 +187,10 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const std::filesystem::path&
     const auto namingEnd = start + std::chrono::seconds(1), end = start + patience;
     while (true) {
         if (flock(folder, LOCK_EX | LOCK_NB) == 0) {
+            if (name < 0 && nameError == ENOENT) {
+                name = openName(path, notOurs, true);
+                nameError = name < 0 ? errno : 0;
+            }
             std::unique_ptr<InstanceLock> lock(new InstanceLock(folder, name));
             // Before the name: a start that reads "window" finds the window listening.
             if (use == "window") lock->raise_ = listenForRaise(folder, folderPath);

@@ -61,7 +61,9 @@ public:
     // Why the data folder `root` is not this account's to use, before anything is made in it: the
     // folder or its Library belongs to another account, or the lock file or the raise socket does
     // or is a symbolic link (which another account could aim at a file of ours, or at a window of
-    // its own). None when nothing says so; what is missing is made by this program.
+    // its own), or a folder on the way to it is another account's or one that other accounts may
+    // write in without the sticky bit. None when nothing says so; what is missing is made by this
+    // program.
     static std::optional<std::string> whyNotOurs(const std::filesystem::path& root);
 
     ~InstanceLock();

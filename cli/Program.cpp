@@ -226,8 +226,8 @@ std::optional<int> lockedWithoutName(const std::string& error) {
 // that program's window forward and ends with 0, or, when no window answers, takes the folder once
 // that program has let it go; anything else ends with 1, saying why: two programs on one folder
 // would write the same files. Returns the exit code when the run must not go on.
-std::optional<int> takeDataFolder(Mode mode, std::unique_ptr<InstanceLock>& lock) {
-    const auto root = platform::Sandbox::root();
+std::optional<int> takeDataFolder(Mode mode, const std::filesystem::path& root,
+                                  std::unique_ptr<InstanceLock>& lock) {
     const char* use = mode == Mode::window ? "window" : mode == Mode::demo ? "demo" : "script";
     std::optional<InstanceLock::Holder> holder;
     std::string error;
@@ -311,10 +311,20 @@ int runProgram(const Options& options, int argc, char** argv,
                   << ". Use a folder of your own (--home DIR)." << std::endl;
         return 1;
     }
-    platform::Sandbox::setRoot(*root);
+    // A run that could keep nothing there does not start. The lock is in the folder's Library,
+    // made first; the folders beside it only once the folder is ours, so that a start refused
+    // because the folder is busy makes nothing.
+    auto unmade = [&](const std::string& why) {
+        std::cerr << "quillora: the data folder " << root->string() << " cannot be made: " << why
+                  << ". Use a folder you may write in (--home DIR)." << std::endl;
+        return 1;
+    };
+    if (auto why = platform::Sandbox::makeFolder(InstanceLock::pathIn(*root).parent_path()))
+        return unmade(*why);
     // Before the log is started afresh: that is the running program's log too.
     std::unique_ptr<InstanceLock> lock;
-    if (auto code = takeDataFolder(mode, lock)) return *code;
+    if (auto code = takeDataFolder(mode, *root, lock)) return *code;
+    if (auto why = platform::Sandbox::setRoot(*root)) return unmade(*why);
     std::string logError;
     ConsoleLog log(platform::Sandbox::root(), options.console, logError);
     if (!logError.empty()) std::cerr << "quillora: " << logError << std::endl;

@@ -98,6 +98,8 @@ std::string decimalText(double d) {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<PropertyValue> valueOf(const PlistValue* node) {
     if (!node) return std::nullopt;
+    // Read as the largest signed integer, as a longer number in a string is; the file keeps it.
+    if (node->unsignedInteger) return PropertyValue(std::numeric_limits<NSInteger>::max());
     return std::visit(
         [](const auto& v) -> std::optional<PropertyValue> {
             using T = std::decay_t<decltype(v)>;
@@ -684,100 +686,95 @@ bool NSUserDefaults::write(double folderWait, bool settled) {
     // free to read and change while the file is written.
     FontLock::lockLettingFontsGo(writeMutex_);
     std::lock_guard writing(writeMutex_, std::adopt_lock);
-    // What the store holds now: the values are shared, not copied, and changes made meanwhile
-    // replace them in the store without touching these.
-    std::vector<Entry> snapshot;
-    std::vector<std::string> removed;
-    std::uint64_t generation = 0;
-    bool changesOnly = false;
-    std::function<void()> pieceWritten;
-    // The whole file, unless the program ends and that would take longer than what changed.
-    auto take = [&] {
-        std::lock_guard lock(mutex_);
-        if (!dirty_) return false;
-        snapshot = entries_;
-        generation = generation_;
-        pieceWritten = pieceWritten_;
-        changesOnly = false;
-        if (ending_) {
-            std::size_t length = 0;
-            for (const auto& entry : entries_)
-                length += entry.key.size() + lengthOf(*entry.value);
-            changesOnly = length > kChangesAsideAbove;
-        }
-        removed.clear();
-        if (changesOnly)
-            for (const auto& [key, at] : removed_)
-                if (at > fileGeneration_) removed.push_back(key);
-        return true;
-    };
     {
         std::lock_guard lock(mutex_);
         if (!dirty_) return true;
         if (persistenceBlocked_) return false;
     }
-    if (!take()) return true;
+    Snapshot snapshot;
+    if (!takeSnapshot(snapshot)) return true;
     NSFileManager::defaultManager().createDirectoryAtPath_withIntermediateDirectories(
         std::filesystem::path(path_).parent_path().string(), true);
     std::string why;
     std::optional<NSError> error;
-    if (changesOnly) {
-        error = writeChanges(snapshot, removed, why, folderWait);
+    if (snapshot.changesOnly) {
+        error = writeChanges(snapshot.entries, snapshot.removed, why, folderWait);
     } else {
-        PlistEntries entries;
-        entries.reserve(snapshot.size());
-        for (const auto& entry : snapshot)
-            entries.emplace_back(entry.key, entry.value.get());
-        // Given up, at its next piece, for the end (which writes what changed instead): the file
-        // stays as it was. A newer change waits for it instead: were each write given up for the
-        // next, a dictation changing the store every few seconds would never see one finish.
         bool givenUp = false;
-        error = NSFileManager::defaultManager().writeAtomically(
-            path_,
-            [&](const NSFileManager::BytesWriter& write) -> std::optional<NSError> {
-                auto piece = [&](std::string_view bytes) {
-                    if (settled) {
-                        std::lock_guard lock(mutex_);
-                        if (ending_) {
-                            givenUp = true;
-                            return false;
-                        }
-                    }
-                    if (!write(bytes)) return false;
-                    if (pieceWritten) pieceWritten();
-                    return true;
-                };
-                if (writePlistDictionary(entries, piece, &why)) return std::nullopt;
-                if (givenUp) return NSError{NSCocoaErrorDomain, NSFileWriteUnknownError, "given up"};
-                if (why.empty()) return std::nullopt;
-                return NSError{NSCocoaErrorDomain, NSFileWriteUnknownError, why};
-            },
-            folderWait);
+        error = writeWhole(snapshot, settled, folderWait, why, givenUp);
         if (givenUp) {
-            // The end's write, made here on the worker, with the folder still free.
-            if (!take()) return true;
-            if (changesOnly) {
-                error = writeChanges(snapshot, removed, why, folderWait);
-            } else {
-                // A small store: written whole, as it always was.
-                entries.clear();
-                for (const auto& entry : snapshot)
-                    entries.emplace_back(entry.key, entry.value.get());
-                error = NSFileManager::defaultManager().writeAtomically(
-                    path_,
-                    [&](const NSFileManager::BytesWriter& write) -> std::optional<NSError> {
-                        if (writePlistDictionary(entries, write, &why) || why.empty()) return std::nullopt;
-                        return NSError{NSCocoaErrorDomain, NSFileWriteUnknownError, why};
-                    },
-                    folderWait);
-            }
+            // The end's write, made here on the worker, with the folder still free; the test's
+            // hook is for the settled write alone.
+            if (!takeSnapshot(snapshot)) return true;
+            snapshot.pieceWritten = nullptr;
+            // A small store is written whole, as it always was.
+            error = snapshot.changesOnly ? writeChanges(snapshot.entries, snapshot.removed, why, folderWait)
+                                         : writeWhole(snapshot, false, folderWait, why, givenUp);
         }
-        if (!error && !changesOnly) {
+        if (!error && !snapshot.changesOnly) {
             // The file holds every change the side file held: it goes, after the file is in place.
             // Should it outlast a crash here, it names a file that is no longer there.
             ::unlink(changesPath().c_str());
         }
     }
+    return recordWrite(snapshot, error, why);
+}
+
+bool NSUserDefaults::takeSnapshot(Snapshot& snapshot) {
+    std::lock_guard lock(mutex_);
+    if (!dirty_) return false;
+    snapshot.entries = entries_;
+    snapshot.generation = generation_;
+    snapshot.pieceWritten = pieceWritten_;
+    snapshot.changesOnly = false;
+    if (ending_) {
+        std::size_t length = 0;
+        for (const auto& entry : entries_)
+            length += entry.key.size() + lengthOf(*entry.value);
+        snapshot.changesOnly = length > kChangesAsideAbove;
+    }
+    snapshot.removed.clear();
+    if (snapshot.changesOnly)
+        for (const auto& [key, at] : removed_)
+            if (at > fileGeneration_) snapshot.removed.push_back(key);
+    return true;
+}
+
+std::optional<NSError> NSUserDefaults::writeWhole(const Snapshot& snapshot, bool settled, double folderWait,
+                                                  std::string& why, bool& givenUp) {
+    PlistEntries entries;
+    entries.reserve(snapshot.entries.size());
+    for (const auto& entry : snapshot.entries)
+        entries.emplace_back(entry.key, entry.value.get());
+    // Given up, at its next piece, for the end (which writes what changed instead): the file
+    // stays as it was. A newer change waits for it instead: were each write given up for the
+    // next, a dictation changing the store every few seconds would never see one finish.
+    givenUp = false;
+    return NSFileManager::defaultManager().writeAtomically(
+        path_,
+        [&](const NSFileManager::BytesWriter& write) -> std::optional<NSError> {
+            auto piece = [&](std::string_view bytes) {
+                if (settled) {
+                    std::lock_guard lock(mutex_);
+                    if (ending_) {
+                        givenUp = true;
+                        return false;
+                    }
+                }
+                if (!write(bytes)) return false;
+                if (snapshot.pieceWritten) snapshot.pieceWritten();
+                return true;
+            };
+            if (writePlistDictionary(entries, piece, &why)) return std::nullopt;
+            if (givenUp) return NSError{NSCocoaErrorDomain, NSFileWriteUnknownError, "given up"};
+            if (why.empty()) return std::nullopt;
+            return NSError{NSCocoaErrorDomain, NSFileWriteUnknownError, why};
+        },
+        folderWait);
+}
+
+bool NSUserDefaults::recordWrite(const Snapshot& snapshot, const std::optional<NSError>& error,
+                                 const std::string& why) {
     std::lock_guard lock(mutex_);
     if (error && !why.empty()) {
         // Every value was made storable as it was set or read; a refusal here is a fault of ours.
@@ -792,11 +789,11 @@ bool NSUserDefaults::write(double folderWait, bool settled) {
         failing_ = true;
         return false;
     }
-    if (!changesOnly) {
-        fileGeneration_ = generation;
-        std::erase_if(removed_, [&](const auto& r) { return r.second <= generation; });
+    if (!snapshot.changesOnly) {
+        fileGeneration_ = snapshot.generation;
+        std::erase_if(removed_, [&](const auto& r) { return r.second <= snapshot.generation; });
     }
-    if (generation_ == generation) dirty_ = false;
+    if (generation_ == snapshot.generation) dirty_ = false;
     failing_ = false;
     return true;
 }

@@ -144,6 +144,24 @@ private:
     // another program holds; a settled write is given up for a newer change or the end. False
     // when it could not be written, or was given up.
     bool write(double folderWait, bool settled = false);
+    // What a write writes: the store as it was taken, its values shared, not copied.
+    struct Snapshot {
+        std::vector<Entry> entries;
+        // The keys removed since the file was written, for a write of the changes only.
+        std::vector<std::string> removed;
+        std::uint64_t generation = 0;
+        bool changesOnly = false;
+        std::function<void()> pieceWritten;
+    };
+    // Takes what the store holds now; false when nothing is left to write. The whole file, unless
+    // the program ends and that would take longer than what changed.
+    bool takeSnapshot(Snapshot& snapshot);
+    // Writes the whole file; a settled write is given up (`givenUp`) at its next piece once the
+    // program ends. Called with `writeMutex_` held.
+    std::optional<NSError> writeWhole(const Snapshot& snapshot, bool settled, double folderWait,
+                                      std::string& why, bool& givenUp);
+    // Keeps what the write of `snapshot` came to; false when it failed.
+    bool recordWrite(const Snapshot& snapshot, const std::optional<NSError>& error, const std::string& why);
     // Waits until no settled write is still to be made on the worker.
     void awaitSettledWrites();
     // Posts the failure of the last write, when it is one to tell.

@@ -35,12 +35,16 @@ std::string tooCostly() {
            std::to_string(kReadCostFactor) + " times its size";
 }
 
+// What reading a file of `size` bytes may build.
+std::uint64_t readCostLimit(std::size_t size) {
+    return std::uint64_t(size) * kReadCostFactor + kReadCostAllowance;
+}
+
 // What a read of a file may still build. Each value is charged as it is built, before its text
 // is copied, so a file that would take more is refused having built little of it.
 class ReadBudget {
 public:
-    explicit ReadBudget(std::size_t fileSize)
-        : left_(std::uint64_t(fileSize) * kReadCostFactor + kReadCostAllowance) {}
+    explicit ReadBudget(std::size_t fileSize) : left_(readCostLimit(fileSize)) {}
 
     // False, and spent for good, when fewer than `bytes` are left.
     bool take(std::uint64_t bytes) {
@@ -226,6 +230,33 @@ bool nonCharacterAt(const unsigned char* p, std::size_t left) {
     return left >= 3 && p[0] == 0xEF && p[1] == 0xBF && (p[2] & 0xFE) == 0xBE;
 }
 
+// The bytes one U+FFFD stands for where what cannot be stored starts at `p`: a control character's
+// byte, a non-character's three, or of what is no UTF-8 the longest start of a sequence there (a
+// sequence cut short reads as one replacement, as UTF-8 decoders agree), else one byte.
+std::size_t unstorableLength(const unsigned char* p, std::size_t left) {
+    if (nonCharacterAt(p, left)) return 3;
+    const unsigned char c = p[0];
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    }
+    std::size_t k = 1;
+    for (; k < length && k < left && p[k] >= low && p[k] <= high; ++k) {
+        low = 0x80;
+        high = 0xBF;
+    }
+    return k;
+}
+
 // Where `text` first holds what a property list cannot carry; npos when nowhere. One pass checks
 // the UTF-8 and the characters together.
 std::size_t firstUnstorable(std::string_view text) {
@@ -261,12 +292,7 @@ std::string_view cleaned(std::string_view text, std::string& out, std::size_t& r
     while (at != std::string_view::npos) {
         out.append(text.data() + i, at);
         i += at;
-        const auto c = static_cast<unsigned char>(text[i]);
-        // A control character, a non-character (three bytes), or one byte of what is no UTF-8.
-        i += c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-                     (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE
-                 ? 3
-                 : 1;
+        i += unstorableLength(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i);
         out += kReplacement;
         ++replaced;
         at = firstUnstorable(text.substr(i));
@@ -516,7 +542,9 @@ void dropRepeatedKeys(PlistValue::Dictionary& d, std::size_t& count, std::string
     d.values = std::move(values);
 }
 
-std::optional<NSInteger> integerText(std::string_view text) {
+// The integer `text` holds; `unsignedInteger` tells one above the largest signed integer, whose 64
+// bits it gives.
+std::optional<NSInteger> integerText(std::string_view text, bool& unsignedInteger) {
     text = trimmed(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -527,6 +555,7 @@ std::optional<NSInteger> integerText(std::string_view text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     // Above the largest signed value, as libplist keeps it: the same 64 bits.
+    unsignedInteger = !negative && v > std::uint64_t(std::numeric_limits<NSInteger>::max());
     return negative ? static_cast<NSInteger>(0 - v) : static_cast<NSInteger>(v);
 }
 
@@ -580,150 +609,186 @@ Element elementNamed(std::string_view name) {
 
 // Reads an XML property list in one pass, with a stack of its own: no depth of the document
 // reaches the program's stack.
-PlistRead readXmlPlist(XmlScanner& scanner, ReadBudget& budget) {
+class XmlPlistReader {
+public:
+    XmlPlistReader(XmlScanner& scanner, ReadBudget& budget) : scanner_(scanner), budget_(budget) {}
+
+    PlistRead read() {
+        for (;;) {
+            auto e = scanner_.next();
+            switch (e.kind) {
+            case XmlScanner::Kind::done:
+                if (!open_.empty() || !root_) return fail(kNotAPlist);
+                result_.root = std::move(root_);
+                return std::move(result_);
+            case XmlScanner::Kind::error:
+                return fail(kNotAPlist);
+            case XmlScanner::Kind::text:
+                if (!text(e)) return fail(kNotAPlist);
+                break;
+            case XmlScanner::Kind::start:
+                if (auto why = start(e)) return fail(std::move(*why));
+                if (!e.selfClosing) break;
+                [[fallthrough]];
+            case XmlScanner::Kind::end:
+                switch (end(e.name)) {
+                case Ended::notAPlist:
+                    return fail(kNotAPlist);
+                case Ended::tooCostly: {
+                    PlistRead refused;
+                    refused.why = tooCostly();
+                    return refused;
+                }
+                case Ended::ok:
+                    break;
+                }
+                break;
+            }
+        }
+    }
+
+private:
     struct Frame {
         Element element;
         PlistValue value;               // an array or a dictionary being filled
         std::string text;               // a leaf's text
         std::optional<std::string> key; // a dictionary's key waiting for its value
     };
-    PlistRead result;
-    std::vector<Frame> open;
-    std::optional<PlistValue> root;
-    bool plistSeen = false;
-    auto fail = [&](std::string why) {
-        result.why = std::move(why);
-        if (root && isContainer(*root)) {
-            result.salvaged = std::move(root);
-        } else if (open.size() >= 2 && isContainer(open[1].value)) {
-            if (auto* d = std::get_if<PlistValue::Dictionary>(&open[1].value.value))
-                dropRepeatedKeys(*d, result.repeatedKeys, result.repeatedKey);
-            result.salvaged = std::move(open[1].value);
+    enum class Ended { ok, notAPlist, tooCostly };
+
+    PlistRead fail(std::string why) {
+        result_.why = std::move(why);
+        if (root_ && isContainer(*root_)) {
+            result_.salvaged = std::move(root_);
+        } else if (open_.size() >= 2 && isContainer(open_[1].value)) {
+            if (auto* d = std::get_if<PlistValue::Dictionary>(&open_[1].value.value))
+                dropRepeatedKeys(*d, result_.repeatedKeys, result_.repeatedKey);
+            result_.salvaged = std::move(open_[1].value);
         }
-        return std::move(result);
-    };
-    for (;;) {
-        auto e = scanner.next();
-        switch (e.kind) {
-        case XmlScanner::Kind::done:
-            if (!open.empty() || !root) return fail(kNotAPlist);
-            result.root = std::move(root);
-            return result;
-        case XmlScanner::Kind::error:
-            return fail(kNotAPlist);
-        case XmlScanner::Kind::text:
-            if (!open.empty() && !isContainer(open.back().value) && open.back().element != Element::plist) {
-                // A string's text usually comes in one piece: taken, not copied.
-                auto& text = open.back().text;
-                if (text.empty())
-                    text = std::move(e.text);
-                else
-                    text += e.text;
-            } else if (!blankText(e.text))
-                return fail(kNotAPlist);
-            break;
-        case XmlScanner::Kind::start: {
-            const Element element = elementNamed(e.name);
-            if (open.empty()) {
-                if (element != Element::plist || plistSeen) return fail(kNotAPlist);
-                plistSeen = true;
-            } else {
-                const Frame& parent = open.back();
-                if (element == Element::plist || element == Element::unknown) return fail(kNotAPlist);
-                switch (parent.element) {
-                case Element::plist:
-                    if (root || element == Element::key) return fail(kNotAPlist);
-                    break;
-                case Element::array:
-                    if (element == Element::key) return fail(kNotAPlist);
-                    break;
-                case Element::dict:
-                    if ((element == Element::key) == parent.key.has_value()) return fail(kNotAPlist);
-                    break;
-                default: // nothing nests in a string, a number or any other leaf
-                    return fail(kNotAPlist);
-                }
-                if (static_cast<int>(open.size()) >= kMaxPlistDepth)
-                    return fail(nestedTooDeeply(kMaxPlistDepth));
-            }
-            Frame frame{element, {}, {}, {}};
-            if (element == Element::array) frame.value.value = PlistValue::Array{};
-            if (element == Element::dict) frame.value.value = PlistValue::Dictionary{};
-            open.push_back(std::move(frame));
-            if (!e.selfClosing) break;
-            [[fallthrough]];
-        }
-        case XmlScanner::Kind::end: {
-            // Names map one to one onto the elements a frame is opened for.
-            if (open.empty() || open.back().element != elementNamed(e.name)) return fail(kNotAPlist);
-            Frame frame = std::move(open.back());
-            open.pop_back();
-            if (frame.element == Element::plist) break;
-            // An XML file refers to nothing: what it builds stays within its bound. Charged all
-            // the same, so that no file escapes the bound.
-            auto refuse = [&] {
-                PlistRead refused;
-                refused.why = tooCostly();
-                return refused;
-            };
-            if (frame.element == Element::key) {
-                if (!budget.take(sizeof(std::string) + frame.text.size())) return refuse();
-                open.back().key = std::move(frame.text);
-                break;
-            }
-            if (!budget.take(kValueCost + frame.text.size())) return refuse();
-            PlistValue value;
-            switch (frame.element) {
-            case Element::string:
-                value.value = std::move(frame.text);
-                break;
-            case Element::integer:
-                if (auto v = integerText(frame.text))
-                    value.value = *v;
-                else
-                    return fail(kNotAPlist);
-                break;
-            case Element::real:
-                if (auto v = realText(frame.text))
-                    value.value = *v;
-                else
-                    return fail(kNotAPlist);
-                break;
-            case Element::yes:
-            case Element::no:
-                if (!blankText(frame.text)) return fail(kNotAPlist);
-                value.value = frame.element == Element::yes;
-                break;
-            case Element::date:
-                value.value = PlistValue::Date{std::string(trimmed(frame.text))};
-                break;
-            case Element::data:
-                if (auto v = base64Text(frame.text))
-                    value.value = PlistValue::Data{std::move(*v)};
-                else
-                    return fail(kNotAPlist);
-                break;
-            default:
-                if (auto* d = std::get_if<PlistValue::Dictionary>(&frame.value.value))
-                    dropRepeatedKeys(*d, result.repeatedKeys, result.repeatedKey);
-                value = std::move(frame.value);
-            }
-            Frame& parent = open.back();
-            if (parent.element == Element::plist) {
-                root = std::move(value);
-            } else if (auto* a = std::get_if<PlistValue::Array>(&parent.value.value)) {
-                a->push_back(std::move(value));
-            } else {
-                auto& d = std::get<PlistValue::Dictionary>(parent.value.value);
-                d.keys.push_back(std::move(*parent.key));
-                d.values.push_back(std::move(value));
-                parent.key.reset();
-            }
-            break;
-        }
+        return std::move(result_);
+    }
+
+    // False when the text stands where none may.
+    bool text(XmlScanner::Event& e) {
+        if (open_.empty() || isContainer(open_.back().value) || open_.back().element == Element::plist)
+            return blankText(e.text);
+        // A string's text usually comes in one piece: taken, not copied.
+        auto& text = open_.back().text;
+        if (text.empty())
+            text = std::move(e.text);
+        else
+            text += e.text;
+        return true;
+    }
+
+    // Whether `element` may stand in `parent`.
+    bool nests(Element element, const Frame& parent) const {
+        if (element == Element::plist || element == Element::unknown) return false;
+        switch (parent.element) {
+        case Element::plist:
+            return !root_ && element != Element::key;
+        case Element::array:
+            return element != Element::key;
+        case Element::dict:
+            return (element == Element::key) != parent.key.has_value();
+        default: // nothing nests in a string, a number or any other leaf
+            return false;
         }
     }
-}
+
+    // Why the element that starts cannot be read; none when it is opened.
+    std::optional<std::string> start(const XmlScanner::Event& e) {
+        const Element element = elementNamed(e.name);
+        if (open_.empty()) {
+            if (element != Element::plist || plistSeen_) return kNotAPlist;
+            plistSeen_ = true;
+        } else {
+            if (!nests(element, open_.back())) return kNotAPlist;
+            if (static_cast<int>(open_.size()) >= kMaxPlistDepth) return nestedTooDeeply(kMaxPlistDepth);
+        }
+        Frame frame{element, {}, {}, {}};
+        if (element == Element::array) frame.value.value = PlistValue::Array{};
+        if (element == Element::dict) frame.value.value = PlistValue::Dictionary{};
+        open_.push_back(std::move(frame));
+        return std::nullopt;
+    }
+
+    Ended end(std::string_view name) {
+        // Names map one to one onto the elements a frame is opened for.
+        if (open_.empty() || open_.back().element != elementNamed(name)) return Ended::notAPlist;
+        Frame frame = std::move(open_.back());
+        open_.pop_back();
+        if (frame.element == Element::plist) return Ended::ok;
+        // An XML file refers to nothing: what it builds stays within its bound. Charged all the
+        // same, so that no file escapes the bound.
+        if (frame.element == Element::key) {
+            if (!budget_.take(sizeof(std::string) + frame.text.size())) return Ended::tooCostly;
+            open_.back().key = std::move(frame.text);
+            return Ended::ok;
+        }
+        if (!budget_.take(kValueCost + frame.text.size())) return Ended::tooCostly;
+        PlistValue value;
+        if (!finish(frame, value)) return Ended::notAPlist;
+        Frame& parent = open_.back();
+        if (parent.element == Element::plist) {
+            root_ = std::move(value);
+        } else if (auto* a = std::get_if<PlistValue::Array>(&parent.value.value)) {
+            a->push_back(std::move(value));
+        } else {
+            auto& d = std::get<PlistValue::Dictionary>(parent.value.value);
+            d.keys.push_back(std::move(*parent.key));
+            d.values.push_back(std::move(value));
+            parent.key.reset();
+        }
+        return Ended::ok;
+    }
+
+    // The value of the element `frame` closes; false when its text is not one.
+    bool finish(Frame& frame, PlistValue& value) {
+        switch (frame.element) {
+        case Element::string:
+            value.value = std::move(frame.text);
+            return true;
+        case Element::integer:
+            if (auto v = integerText(frame.text, value.unsignedInteger)) {
+                value.value = *v;
+                return true;
+            }
+            return false;
+        case Element::real:
+            if (auto v = realText(frame.text)) {
+                value.value = *v;
+                return true;
+            }
+            return false;
+        case Element::yes:
+        case Element::no:
+            value.value = frame.element == Element::yes;
+            return blankText(frame.text);
+        case Element::date:
+            value.value = PlistValue::Date{std::string(trimmed(frame.text))};
+            return true;
+        case Element::data:
+            if (auto v = base64Text(frame.text)) {
+                value.value = PlistValue::Data{std::move(*v)};
+                return true;
+            }
+            return false;
+        default:
+            if (auto* d = std::get_if<PlistValue::Dictionary>(&frame.value.value))
+                dropRepeatedKeys(*d, result_.repeatedKeys, result_.repeatedKey);
+            value = std::move(frame.value);
+            return true;
+        }
+    }
+
+    XmlScanner& scanner_;
+    ReadBudget& budget_;
+    PlistRead result_;
+    std::vector<Frame> open_;
+    std::optional<PlistValue> root_;
+    bool plistSeen_ = false;
+};
 
 std::uint64_t bigEndian(const unsigned char* p, std::size_t n) {
     std::uint64_t v = 0;
@@ -732,8 +797,16 @@ std::uint64_t bigEndian(const unsigned char* p, std::size_t n) {
     return v;
 }
 
-// How deep a binary property list nests, walked with a stack of our own.
-std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxDepth) {
+const char* const kLoop = "its objects refer to each other over and over";
+
+// Why a binary property list may not be read: nested deeper than `maxDepth`, its objects in a
+// loop, or its values taking more than `costLimit` once every reference is followed. Each object
+// is walked once, with a stack of our own: what a shared object takes is remembered, not walked
+// again, so a list that refers to a few strings thousands of times is weighed as fast as it is
+// read, and one whose references fan out is weighed before anything is built. What is weighed is
+// the least the reader builds (a value for each reference, and the bytes of its text or data).
+std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxDepth,
+                                                std::uint64_t costLimit) {
     const std::string malformed = kNotAPlist;
     if (bytes.size() < 8 + 32) return malformed;
     auto data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -745,48 +818,81 @@ std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxD
     if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || count > tableEnd ||
         top >= count || table > tableEnd || (tableEnd - table) / offsetSize < count)
         return malformed;
-    auto offsetOf = [&](std::uint64_t object) {
-        return bigEndian(data + table + object * offsetSize, offsetSize);
+    // An object being walked: where its references are, how many, what it takes so far, and how
+    // many levels its deepest walked reference holds.
+    struct Walked {
+        std::uint64_t object, refsAt, refs, next, cost;
+        std::uint32_t below;
     };
-    // Each object is reached once per reference that leads to it; a list whose references fan
-    // out unfolds into far more objects than it holds, and the library would build them all.
-    // Both bounds are checked as a reference is taken, before it waits on the stack: an array
-    // that holds itself K times would otherwise stack K references at each level it is entered.
-    const std::uint64_t budget = count * 4 + 1024;
-    std::uint64_t visits = 1;
-    std::vector<std::pair<std::uint64_t, int>> stack{{top, 1}};
-    while (!stack.empty()) {
-        auto [object, depth] = stack.back();
-        stack.pop_back();
-        const std::uint64_t at = offsetOf(object);
-        if (at >= tableEnd) return malformed;
+    auto enter = [&](std::uint64_t object, Walked& walked) {
+        const std::uint64_t at = bigEndian(data + table + object * offsetSize, offsetSize);
+        if (at >= tableEnd) return false;
         const unsigned type = data[at] >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD) continue;
+        const bool container = type == 0xA || type == 0xC || type == 0xD;
         std::uint64_t items = data[at] & 0xF;
         std::uint64_t p = at + 1;
-        if (items == 0xF) {
-            if (p >= tableEnd || (data[p] >> 4) != 1 || (data[p] & 0xF) > 3) return malformed;
-            const std::size_t n = std::size_t(1) << (data[p] & 0xF);
-            if (p + 1 + n > tableEnd) return malformed;
-            items = bigEndian(data + p + 1, n);
+        // A leaf whose length cannot be read is the reader's to find damaged, after what stands
+        // before it.
+        if (items == 0xF && (container || type == 0x4 || type == 0x5 || type == 0x6)) {
+            const bool counted = p < tableEnd && (data[p] >> 4) == 1 && (data[p] & 0xF) <= 3 &&
+                                 p + 1 + (std::size_t(1) << (data[p] & 0xF)) <= tableEnd;
+            if (!counted && container) return false;
+            const std::size_t n = counted ? std::size_t(1) << (data[p] & 0xF) : 0;
+            items = counted ? bigEndian(data + p + 1, n) : 0;
             p += 1 + n;
         }
-        const std::uint64_t refs = type == 0xD ? items * 2 : items;
-        if (refs > (tableEnd - p) / refSize) return malformed;
-        if (refs > 0 && depth >= maxDepth) return nestedTooDeeply(maxDepth);
-        for (std::uint64_t i = 0; i < refs; ++i) {
-            std::uint64_t child = bigEndian(data + p + i * refSize, refSize);
-            if (child >= count) return malformed;
-            if (++visits > budget) return std::string("its objects refer to each other over and over");
-            stack.emplace_back(child, depth + 1);
+        walked = {object, p, 0, 0, kValueCost, 0};
+        if (type == 0x4 || type == 0x5 || type == 0x6)
+            walked.cost += std::min<std::uint64_t>(items, tableEnd);
+        if (!container) return true;
+        walked.refs = type == 0xD ? items * 2 : items;
+        return items <= tableEnd && walked.refs <= (tableEnd - p) / refSize;
+    };
+    constexpr std::uint64_t kUnseen = std::numeric_limits<std::uint64_t>::max(), kOpen = kUnseen - 1;
+    // A shared object is met again at another depth: how many levels it holds is kept with what it
+    // takes.
+    std::vector<std::uint64_t> cost(count, kUnseen);
+    std::vector<std::uint32_t> levels(count, 0);
+    std::vector<Walked> path(1);
+    if (!enter(top, path.back())) return malformed;
+    cost[top] = kOpen;
+    while (!path.empty()) {
+        Walked& walked = path.back();
+        // Costs only grow as the walk goes on: past the limit here, past it at the top.
+        if (walked.cost > costLimit) return tooCostly();
+        if (walked.next == walked.refs) {
+            const std::uint64_t done = cost[walked.object] = walked.cost;
+            const std::uint32_t held = levels[walked.object] = walked.below + 1;
+            path.pop_back();
+            if (!path.empty()) {
+                path.back().cost += done;
+                path.back().below = std::max(path.back().below, held);
+            }
+            continue;
         }
+        const std::uint64_t child = bigEndian(data + walked.refsAt + walked.next++ * refSize, refSize);
+        if (child >= count) return malformed;
+        if (cost[child] == kOpen) return std::string(kLoop);
+        if (cost[child] != kUnseen) {
+            if (path.size() + levels[child] > static_cast<std::size_t>(maxDepth))
+                return nestedTooDeeply(maxDepth);
+            walked.cost += cost[child];
+            walked.below = std::max(walked.below, levels[child]);
+            continue;
+        }
+        if (static_cast<int>(path.size()) >= maxDepth) return nestedTooDeeply(maxDepth);
+        Walked next{};
+        if (!enter(child, next)) return malformed;
+        cost[child] = kOpen;
+        path.push_back(next);
     }
     return std::nullopt;
 }
 
 // Reads a binary property list whose nesting binaryNestingProblem has found bounded, so that
 // following its references recursion stays as shallow as that bound. An object is built once per
-// reference to it, each time charged to the file's budget.
+// reference to it, each time charged to the file's budget; a string met a second time is kept
+// decoded, so that a row repeated throughout a list is decoded twice, not once per row.
 class BinaryPlistReader {
 public:
     explicit BinaryPlistReader(std::string_view bytes)
@@ -798,6 +904,7 @@ public:
         count_ = bigEndian(trailer + 8, 8);
         top_ = bigEndian(trailer + 16, 8);
         table_ = bigEndian(trailer + 24, 8);
+        metOnce_.resize(count_);
     }
 
     PlistRead read() {
@@ -858,43 +965,11 @@ private:
             if (info != 0x8 && info != 0x9) return false;
             out.value = info == 0x9;
             return true;
-        case 0x1: {
-            if (info > 4 || !fits(p, std::uint64_t(1) << info)) return false;
-            const std::size_t n = std::size_t(1) << info;
-            // Sixteen bytes hold a value of 64 bits in their lower half.
-            out.value =
-                static_cast<NSInteger>(n == 16 ? bigEndian(data_ + p + 8, 8) : bigEndian(data_ + p, n));
-            return true;
-        }
+        case 0x1:
+            return integer(info, p, out);
         case 0x2:
-        case 0x3: {
-            if ((info != 2 && info != 3) || (type == 0x3 && info != 3) || !fits(p, std::uint64_t(1) << info))
-                return false;
-            double v;
-            if (info == 2) {
-                const auto bits = static_cast<std::uint32_t>(bigEndian(data_ + p, 4));
-                float f;
-                std::memcpy(&f, &bits, 4);
-                v = f;
-            } else {
-                const std::uint64_t bits = bigEndian(data_ + p, 8);
-                std::memcpy(&v, &bits, 8);
-            }
-            if (type == 0x2) {
-                out.value = v;
-                return true;
-            }
-            // Seconds since 2001-01-01, the reference date of property lists.
-            if (!std::isfinite(v) || std::abs(v) > 1e11) return false;
-            GDateTime* when = g_date_time_new_from_unix_utc(978307200 + static_cast<gint64>(std::floor(v)));
-            if (!when) return false;
-            gchar* formatted = g_date_time_format(when, "%Y-%m-%dT%H:%M:%SZ");
-            g_date_time_unref(when);
-            if (!formatted) return false;
-            out.value = PlistValue::Date{formatted};
-            g_free(formatted);
-            return true;
-        }
+        case 0x3:
+            return realOrDate(type, info, p, out);
         case 0x4:
         case 0x5:
         case 0x6: {
@@ -908,12 +983,7 @@ private:
                 out.value = PlistValue::Data{std::string(raw)};
                 return true;
             }
-            // The copy UTF-16 is converted into is charged too.
-            if (type == 0x6 && !budget_.take(raw.size())) return false;
-            auto decoded = type == 0x5 ? text(raw) : text(fromUtf16(raw, false, replaced_));
-            if (!decoded) return false;
-            out.value = std::move(*decoded);
-            return true;
+            return stringObject(ref, type == 0x6, raw, out);
         }
         case 0x8: {
             // A reference of an archive, written as libplist writes one.
@@ -926,40 +996,109 @@ private:
         }
         case 0xA:
         case 0xC:
-        case 0xD: {
-            std::uint64_t n = 0;
-            if (!count(info, p, n)) return false;
-            const std::uint64_t refs = type == 0xD ? n * 2 : n;
-            if (n > tableEnd_ || refs > (tableEnd_ - std::min(p, tableEnd_)) / refSize_) return false;
-            auto refAt = [&](std::uint64_t i) { return bigEndian(data_ + p + i * refSize_, refSize_); };
-            if (type != 0xD) {
-                out.value = PlistValue::Array{};
-                auto& a = std::get<PlistValue::Array>(out.value);
-                for (std::uint64_t i = 0; i < n; ++i) {
-                    PlistValue item;
-                    if (!object(refAt(i), depth + 1, item)) return false;
-                    a.push_back(std::move(item));
-                }
-                return true;
-            }
-            out.value = PlistValue::Dictionary{};
-            auto& d = std::get<PlistValue::Dictionary>(out.value);
-            for (std::uint64_t i = 0; i < n; ++i) {
-                PlistValue key, item;
-                if (!object(refAt(i), depth + 1, key) || !std::holds_alternative<std::string>(key.value) ||
-                    !object(refAt(n + i), depth + 1, item)) {
-                    dropRepeatedKeys(d, repeatedKeys_, repeatedKey_);
-                    return false;
-                }
-                d.keys.push_back(std::move(std::get<std::string>(key.value)));
-                d.values.push_back(std::move(item));
-            }
-            dropRepeatedKeys(d, repeatedKeys_, repeatedKey_);
-            return true;
-        }
+        case 0xD:
+            return container(type, info, p, depth, out);
         default:
             return false;
         }
+    }
+
+    // An integer of 2^`info` bytes at `p`.
+    bool integer(unsigned info, std::uint64_t p, PlistValue& out) const {
+        if (info > 4 || !fits(p, std::uint64_t(1) << info)) return false;
+        const std::size_t n = std::size_t(1) << info;
+        // Sixteen bytes hold a value of 64 bits in their lower half: above the largest signed
+        // integer when their upper half is zero.
+        const std::uint64_t v = n == 16 ? bigEndian(data_ + p + 8, 8) : bigEndian(data_ + p, n);
+        out.value = static_cast<NSInteger>(v);
+        out.unsignedInteger = n == 16 && bigEndian(data_ + p, 8) == 0 &&
+                              v > std::uint64_t(std::numeric_limits<NSInteger>::max());
+        return true;
+    }
+
+    // A real (`type` 2) or a date (3) of 2^`info` bytes at `p`.
+    bool realOrDate(unsigned type, unsigned info, std::uint64_t p, PlistValue& out) const {
+        if ((info != 2 && info != 3) || (type == 0x3 && info != 3) || !fits(p, std::uint64_t(1) << info))
+            return false;
+        double v;
+        if (info == 2) {
+            const auto bits = static_cast<std::uint32_t>(bigEndian(data_ + p, 4));
+            float f;
+            std::memcpy(&f, &bits, 4);
+            v = f;
+        } else {
+            const std::uint64_t bits = bigEndian(data_ + p, 8);
+            std::memcpy(&v, &bits, 8);
+        }
+        if (type == 0x2) {
+            out.value = v;
+            return true;
+        }
+        // Seconds since 2001-01-01, the reference date of property lists.
+        if (!std::isfinite(v) || std::abs(v) > 1e11) return false;
+        GDateTime* when = g_date_time_new_from_unix_utc(978307200 + static_cast<gint64>(std::floor(v)));
+        if (!when) return false;
+        gchar* formatted = g_date_time_format(when, "%Y-%m-%dT%H:%M:%SZ");
+        g_date_time_unref(when);
+        if (!formatted) return false;
+        out.value = PlistValue::Date{formatted};
+        g_free(formatted);
+        return true;
+    }
+
+    // An array or a set (`type` A or C), or a dictionary (D), whose count starts at `p`.
+    bool container(unsigned type, unsigned info, std::uint64_t p, int depth, PlistValue& out) {
+        std::uint64_t n = 0;
+        if (!count(info, p, n)) return false;
+        const std::uint64_t refs = type == 0xD ? n * 2 : n;
+        if (n > tableEnd_ || refs > (tableEnd_ - std::min(p, tableEnd_)) / refSize_) return false;
+        auto refAt = [&](std::uint64_t i) { return bigEndian(data_ + p + i * refSize_, refSize_); };
+        if (type != 0xD) {
+            out.value = PlistValue::Array{};
+            auto& a = std::get<PlistValue::Array>(out.value);
+            for (std::uint64_t i = 0; i < n; ++i) {
+                PlistValue item;
+                if (!object(refAt(i), depth + 1, item)) return false;
+                a.push_back(std::move(item));
+            }
+            return true;
+        }
+        out.value = PlistValue::Dictionary{};
+        auto& d = std::get<PlistValue::Dictionary>(out.value);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            PlistValue key, item;
+            if (!object(refAt(i), depth + 1, key) || !std::holds_alternative<std::string>(key.value) ||
+                !object(refAt(n + i), depth + 1, item)) {
+                dropRepeatedKeys(d, repeatedKeys_, repeatedKey_);
+                return false;
+            }
+            d.keys.push_back(std::move(std::get<std::string>(key.value)));
+            d.values.push_back(std::move(item));
+        }
+        dropRepeatedKeys(d, repeatedKeys_, repeatedKey_);
+        return true;
+    }
+
+    // The string object `ref`, its bytes `raw` (UTF-16 when `utf16`), into `out`.
+    bool stringObject(std::uint64_t ref, bool utf16, std::string_view raw, PlistValue& out) {
+        if (auto kept = decoded_.find(ref); kept != decoded_.end()) {
+            if (!budget_.take(kept->second.text.size())) return false;
+            out.value = kept->second.text;
+            replaced_ += kept->second.replaced;
+            return true;
+        }
+        const std::size_t replacedBefore = replaced_;
+        // The copy UTF-16 is converted into is charged too.
+        if (utf16 && !budget_.take(raw.size())) return false;
+        auto decoded = utf16 ? text(fromUtf16(raw, false, replaced_)) : text(raw);
+        if (!decoded) return false;
+        if (metOnce_[ref]) {
+            if (!budget_.take(decoded->size())) return false;
+            decoded_.emplace(ref, Decoded{*decoded, replaced_ - replacedBefore});
+        }
+        metOnce_[ref] = true;
+        out.value = std::move(*decoded);
+        return true;
     }
 
     const unsigned char* data_;
@@ -970,10 +1109,17 @@ private:
     std::size_t replaced_ = 0;
     std::size_t repeatedKeys_ = 0;
     std::string repeatedKey_;
+    // Strings met more than once, decoded, with the characters their decoding replaced.
+    struct Decoded {
+        std::string text;
+        std::size_t replaced;
+    };
+    std::vector<bool> metOnce_;
+    std::unordered_map<std::uint64_t, Decoded> decoded_;
 };
 
 PlistRead readBinaryPlist(std::string_view bytes) {
-    if (auto problem = binaryNestingProblem(bytes, kMaxPlistDepth)) {
+    if (auto problem = binaryNestingProblem(bytes, kMaxPlistDepth, readCostLimit(bytes.size()))) {
         PlistRead result;
         result.why = *problem;
         return result;
@@ -1016,18 +1162,18 @@ bool appendXmlEscaped(std::string& out, std::string_view text, std::string* why,
             continue;
         }
         const unsigned char c = p[i];
-        // One byte of what is no UTF-8 or a control character, or a non-character's three.
-        auto replace = [&](std::size_t length) {
+        // What unstorableLength says one U+FFFD stands for.
+        auto replace = [&] {
             out.append(text.data() + plain, i - plain);
             out += kReplacement;
             ++*replaced;
-            plain = i += length;
+            plain = i += unstorableLength(p + i, n - i);
         };
         if (c >= 0x80) {
             const std::size_t length = utf8SequenceLength(p + i, n - i);
             const bool nonCharacter = length != 0 && nonCharacterAt(p + i, n - i);
             if ((length == 0 || nonCharacter) && replaced) {
-                replace(nonCharacter ? 3 : 1);
+                replace();
                 continue;
             }
             if (length == 0 || nonCharacter) {
@@ -1049,7 +1195,7 @@ bool appendXmlEscaped(std::string& out, std::string_view text, std::string* why,
                              : c == '\r' ? "&#13;"
                                          : nullptr;
         if (!escape && replaced) {
-            replace(1);
+            replace();
             continue;
         }
         if (!escape) {
@@ -1101,6 +1247,12 @@ public:
     }
 
     bool value(const PlistValue& v, int depth, std::string& why) {
+        if (v.unsignedInteger && std::holds_alternative<NSInteger>(v.value)) {
+            line("<integer>" + std::to_string(static_cast<std::uint64_t>(std::get<NSInteger>(v.value))) +
+                     "</integer>",
+                 depth);
+            return true;
+        }
         return std::visit(
             [&](const auto& x) -> bool {
                 using T = std::decay_t<decltype(x)>;
@@ -1217,7 +1369,8 @@ std::string repeatedKeysReason(std::size_t count, const std::string& first) {
 }
 
 std::optional<std::string> plistNestingProblem(std::string_view bytes, int maxDepth) {
-    if (startsWith(bytes, "bplist")) return binaryNestingProblem(bytes, maxDepth);
+    if (startsWith(bytes, "bplist"))
+        return binaryNestingProblem(bytes, maxDepth, readCostLimit(bytes.size()));
     std::string why, converted;
     std::size_t replaced = 0;
     auto doc = utf8Document(bytes, converted, why, replaced);
@@ -1284,7 +1437,7 @@ PlistRead parseWholePlist(std::string_view bytes, bool releaseRead) {
     XmlScanner scanner(text, releaseRead && text.data() >= bytes.data() &&
                                  text.data() < bytes.data() + bytes.size());
     ReadBudget budget(bytes.size());
-    result = readXmlPlist(scanner, budget);
+    result = XmlPlistReader(scanner, budget).read();
     result.replaced = replaced + scanner.replaced;
     result.referenceAtTop = result.root && archiveReference(*result.root);
     // Bytes that are no text (the zeros a crash leaves, a torn write) most likely broke it. A

@@ -39,10 +39,11 @@ using PropertyValue = std::variant<NSInteger, double, bool, std::string, StringA
 
 // The largest list file read: a list of long dictations, far from what fills a phone's memory.
 inline constexpr std::size_t kMaxListFileLength = std::size_t(256) << 20;
-// What the values read from a file may take: this many times the file's size, plus the allowance
-// (which keeps a small binary file of shared objects readable).
+// What the values read from a file may take: this many times the file's size, plus the allowance,
+// which keeps a small binary file of shared objects readable (a list of 100,000 rows that refer
+// to a few strings takes some 7 MB to read, from a file of 100 KB).
 inline constexpr std::size_t kReadCostFactor = 8;
-inline constexpr std::size_t kReadCostAllowance = std::size_t(1) << 20;
+inline constexpr std::size_t kReadCostAllowance = std::size_t(16) << 20;
 // Deeper property lists are refused as they are read: a value nested deeper could not be written
 // back by a writer that recurses, and what the application stores is at most three levels deep.
 inline constexpr int kMaxPlistDepth = 128;
@@ -69,6 +70,9 @@ struct PlistValue {
         bool operator==(const Dictionary&) const = default;
     };
     std::variant<std::string, NSInteger, double, bool, Date, Data, Array, Dictionary> value;
+    // An integer above the largest signed one (up to 2^64 - 1, which other writers store): `value`
+    // holds its 64 bits, and it is written back as the unsigned number it is.
+    bool unsignedInteger = false;
 
     bool operator==(const PlistValue&) const = default;
 };
@@ -181,7 +185,8 @@ std::optional<std::string> xmlEscaped(std::string_view text, std::string* why = 
 
 // Why the property list in `bytes` (XML or binary) may not be handed to a reader that recurses:
 // nested deeper than `maxDepth`, or a binary list whose objects refer to each other in a loop or
-// would unfold into far more objects than it holds. None when it may.
+// whose values, each shared object counted as often as it is referred to, would take more than a
+// read of it may (see kReadCostFactor). None when it may.
 std::optional<std::string> plistNestingProblem(std::string_view bytes, int maxDepth = kMaxPlistDepth);
 
 } // namespace platform

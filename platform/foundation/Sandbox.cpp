@@ -1,9 +1,12 @@
 #include "platform/foundation/Sandbox.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -24,11 +27,27 @@ std::vector<std::function<void()>>& resets() {
 }
 } // namespace
 
-void Sandbox::setRoot(const std::filesystem::path& root) {
+std::optional<std::string> Sandbox::setRoot(const std::filesystem::path& root) {
     rootPath() = root;
-    auto& files = NSFileManager::defaultManager();
+    std::optional<std::string> first;
     for (const auto& folder : {root / "Documents", root / "tmp", root / "Library" / "Preferences"})
-        files.createDirectoryAtPath_withIntermediateDirectories(folder.string(), true);
+        if (auto why = makeFolder(folder); why && !first) first = std::move(why);
+    return first;
+}
+
+std::optional<std::string> Sandbox::makeFolder(const std::filesystem::path& folder) {
+    auto error = NSFileManager::defaultManager().createDirectoryAtPath_withIntermediateDirectories(
+        folder.string(), true);
+    if (!error) return std::nullopt;
+    const int err = error->domain == NSPOSIXErrorDomain ? static_cast<int>(error->code) : ENOENT;
+    // The making stopped at the first folder on the way that is not there as a folder.
+    std::filesystem::path at;
+    for (const auto& part : folder) {
+        at /= part;
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
+    }
+    return at.string() + ": " + std::strerror(err);
 }
 
 const std::filesystem::path& Sandbox::root() {

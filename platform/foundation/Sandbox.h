@@ -13,8 +13,12 @@ class Sandbox {
 public:
     // Sets the root and creates its folders (the root too, and what leads to it), each its
     // owner's alone. The program takes it from --home, $QUILLORA_HOME or $XDG_DATA_HOME/quillora
-    // (~/.local/share/quillora).
-    static void setRoot(const std::filesystem::path& root);
+    // (~/.local/share/quillora). The folder that could not be made, and why ("/a/b: Permission
+    // denied"); none once all are there.
+    static std::optional<std::string> setRoot(const std::filesystem::path& root);
+    // Makes `folder` and what leads to it, each made its owner's alone; the folder that could not
+    // be made, and why, as setRoot gives it.
+    static std::optional<std::string> makeFolder(const std::filesystem::path& folder);
     static const std::filesystem::path& root();
     static std::filesystem::path documents();
     static std::filesystem::path tmp();

@@ -66,9 +66,10 @@ std::optional<std::string> writeAttachments(const std::vector<MailAttachment>& a
                                             const std::filesystem::path& folder,
                                             std::vector<std::filesystem::path>& paths) {
     if (attachments.empty()) return std::nullopt;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return "the folder “" + folder.string() + "” could not be made: " + ec.message();
+    // The account's alone, as every folder the program makes: what is mailed is no one else's to
+    // read while the mail client takes it.
+    if (auto why = Sandbox::makeFolder(folder))
+        return "the folder “" + folder.string() + "” could not be made: " + *why;
     for (const auto& attachment : attachments) {
         std::string name = attachment.fileName;
         for (auto& c : name)

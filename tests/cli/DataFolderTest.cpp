@@ -188,6 +188,104 @@ TEST_F(DataFolderTest, AFolderLockFileOrSocketOfAnotherAccountOrALinkForAFileIsR
     }
 }
 
+// A folder on the way to the data folder that another account controls, a data folder that cannot
+// be made, and one another program holds: the start says why, ends with 1 and makes nothing.
+TEST_F(DataFolderTest, AStartThatCannotKeepItsDataThereSafelySaysWhyAndMakesNothing) {
+    std::string why;
+    fs::permissions(home, fs::perms(0755));
+    auto other = TestAccount::create(home / "people" / "mallory", why);
+    if (!other) GTEST_SKIP() << why;
+    const std::string uid = std::to_string(other->uid);
+    auto folder = [](const fs::path& path, mode_t mode) {
+        fs::create_directories(path);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    int held = -1;
+    struct Case {
+        std::string what;
+        // The folder the case is made in, which the start leaves as it was; the data folder.
+        std::function<fs::path(const fs::path&)> make;
+        std::string data;
+        // What the refusal says; empty when the start goes ahead.
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"HOME is a shared folder whose .local/share is another account's, open to all",
+         [&](const fs::path& top) {
+             folder(top, 01777);
+             const auto share = folder(top / ".local" / "share", 0777);
+             EXPECT_EQ(chown(share.c_str(), other->uid, other->gid), 0);
+             return top / ".local" / "share" / "quillora";
+         },
+         "", "/.local/share belongs to another user (uid " + uid + ")"},
+        {"a folder on the way every account may write in",
+         [&](const fs::path& top) { return folder(top / "open", 0777) / "quillora"; }, "",
+         "/open may be written by other accounts"},
+        {"a folder on the way is a link to one every account may write in",
+         [&](const fs::path& top) {
+             folder(top / "open", 0777);
+             fs::create_symlink(top / "open", top / "link");
+             return top / "link" / "quillora";
+         },
+         "", "/open may be written by other accounts"},
+        {"a file where a folder on the way belongs",
+         [&](const fs::path& top) {
+             folder(top, 0755);
+             std::ofstream(top / "file") << "";
+             return top / "file" / "quillora";
+         },
+         "", "cannot be made: "},
+        {"another program holds the folder without naming itself",
+         [&](const fs::path& top) {
+             folder(top / "data" / "Library", 0700);
+             held = open((top / "data" / "Library").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             EXPECT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+             return top / "data";
+         },
+         "", "another program is using the data folder"},
+        {"a shared folder with the sticky bit",
+         [&](const fs::path& top) { return folder(top / "sticky", 01777) / "quillora"; }, "", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path top = home / ("way" + std::to_string(++n));
+        const fs::path data = c.make(top);
+        std::vector<std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(top))
+            before.push_back(entry.path().string());
+        std::string said;
+        const int code = run(Mode::script, data, said);
+        if (held >= 0) close(held);
+        held = -1;
+        platform::resetSharedInstances();
+        if (c.refusal.empty()) {
+            EXPECT_EQ(code, 0) << said;
+            continue;
+        }
+        EXPECT_EQ(code, 1) << said;
+        EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
+        std::vector<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(top))
+            after.push_back(entry.path().string());
+        EXPECT_EQ(after, before) << "the refused start made something";
+    }
+    // An account whose home is not there, without HOME: nothing can be kept, and it says where.
+    const fs::path gone = home / "people" / "gone";
+    auto homeless = TestAccount::create(gone, why);
+    if (!homeless) GTEST_SKIP() << why;
+    fs::remove_all(gone);
+    ChildProcess app = ChildProcess::start(
+        homeless->command({QUILLORA_PROGRAM, "run", "-"}, {"HOME", "XDG_DATA_HOME", "QUILLORA_HOME"}),
+        {{"ASAN_OPTIONS", "detect_leaks=0"}}, (home / "app.log").string());
+    EXPECT_EQ(app.wait(kHangLimit), 1) << read(home / "app.log");
+    EXPECT_NE(read(home / "app.log").find("cannot be made: " + gone.string() + ": Permission denied"),
+              std::string::npos)
+        << read(home / "app.log");
+    EXPECT_FALSE(fs::exists(gone));
+}
+
 // Run as a person of its own under a umask of 022, as on Debian, the program dictates, saves, mails
 // and exports: without HOME its data is in the home the password database gives, and nothing it
 // made there can be read by another account.

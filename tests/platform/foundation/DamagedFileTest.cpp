@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +99,16 @@ std::string deepBinary(std::uint32_t count, int fanOut = 1, bool loop = false) {
     return out;
 }
 
+// An array holding a chain of 60 arrays, and a chain of 100 that ends in the first chain again:
+// 61 levels the first way, 161 the second.
+std::string sharedDeeper() {
+    std::vector<std::string> objects{std::string("\xA2\x01") + static_cast<char>(61)};
+    for (int i = 1; i <= 160; ++i)
+        objects.push_back(i == 60 ? std::string("\xA0")
+                                  : std::string("\xA1") + static_cast<char>(i == 160 ? 1 : i + 1));
+    return quillora::test::binaryPlist(objects);
+}
+
 TEST_F(DamagedFileTest, APipeADeviceAFolderOrALinkLoopIsRefusedAtOnceAndKeptAside) {
     fs::create_directories(Sandbox::documents());
     struct Case {
@@ -178,8 +189,10 @@ TEST_F(DamagedFileTest, PropertyListsNestedTooDeeplyAreRefusedBeforeAnyReaderRec
     const std::vector<Case> cases{
         {"XML", deepXml(deep), "it is nested deeper than 128 levels"},
         {"binary", deepBinary(deep), "it is nested deeper than 128 levels"},
-        {"binary loop", deepBinary(3, 1, true), "it is nested deeper than 128 levels"},
-        {"binary fan-out", deepBinary(40, 2), "its objects refer to each other over and over"},
+        {"binary loop", deepBinary(3, 1, true), "its objects refer to each other over and over"},
+        {"binary, a shared part met again deeper", sharedDeeper(), "it is nested deeper than 128 levels"},
+        {"binary fan-out", deepBinary(40, 2),
+         "it refers to its objects so often that reading it would take more than 8 times its size"},
         {"XML as a value of a dictionary",
          "<plist version=\"1.0\"><dict><key>a</key>" + deepArrays(deep) + "</dict></plist>",
          "it is nested deeper than 128 levels"},
@@ -276,6 +289,120 @@ TEST_F(DamagedFileTest, ReadingAFileTakesMemoryInProportionToItsSizeWhateverItsR
         const std::string why = c.why.empty() ? "it is not a dictionary" : c.why;
         EXPECT_NE(message.find(" could not be read: " + why + ". Its bytes are kept in "), std::string::npos)
             << message;
+        NSUserDefaults::resetStandardUserDefaults();
+    }
+}
+
+// The most a child process holds while it runs `work`, above what it held before: the test's own
+// earlier peaks and allocations stay out of the figure.
+std::size_t childPeak(const std::function<void()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return SIZE_MAX;
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::size_t grown = SIZE_MAX;
+        if (quillora::test::resetPeakResident()) {
+            const std::size_t before = quillora::test::resident();
+            work();
+            grown = quillora::test::peakResident() - before;
+        }
+        [[maybe_unused]] const auto n = ::write(fds[1], &grown, sizeof grown);
+        _exit(0);
+    }
+    ::close(fds[1]);
+    std::size_t grown = SIZE_MAX;
+    if (::read(fds[0], &grown, sizeof grown) != sizeof grown) grown = SIZE_MAX;
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    return grown;
+}
+
+// Lists whose rows share one string each, as other writers make them (Python's plistlib, libplist):
+// read whole, as lists and as preferences, however many rows share a string, within the memory
+// their size allows; the crafted files whose references fan out are refused within it.
+TEST_F(DamagedFileTest, ListsWhoseRowsShareTheirStringsAreReadWholeWithinTheirBound) {
+    using quillora::test::selfReferencingArray;
+    using quillora::test::sharedStringList;
+    const StringArray texts{"Buy milk", "Call mum", "OK"};
+    auto rows = [&](int count) {
+        StringArray out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(texts[i % 3]);
+        return out;
+    };
+    fs::create_directories(Sandbox::documents());
+    const std::string python =
+        "import plistlib,sys\n"
+        "for n in (900,1200,30000,100000):\n"
+        "  rows=(['Buy milk','Call mum','OK']*n)[:n]\n"
+        "  plistlib.dump(rows,open(sys.argv[1]+'/plistlib-%d'%n,'wb'),fmt=plistlib.FMT_BINARY)\n"
+        "  "
+        "plistlib.dump({'rows':rows},open(sys.argv[1]+'/"
+        "plistlib-prefs-%d'%n,'wb'),fmt=plistlib.FMT_BINARY)\n";
+    shell("python3 -c \"" + python + "\" " + Sandbox::documents().string());
+    auto libplist = [&](int count, bool asPreferences) {
+        plist_t array = plist_new_array();
+        for (const auto& row : rows(count))
+            plist_array_append_item(array, plist_new_string(row.c_str()));
+        plist_t root = array;
+        if (asPreferences) {
+            root = plist_new_dict();
+            plist_dict_set_item(root, "rows", array);
+        }
+        char* bin = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(root, &bin, &length);
+        std::string bytes(bin, length);
+        plist_to_bin_free(bin);
+        plist_free(root);
+        return bytes;
+    };
+    struct Case {
+        std::string what;
+        std::string list;
+        std::string preferences; // none for the crafted files
+        int rows;                // 0: refused for `why`
+        std::string why;
+    };
+    std::vector<Case> cases;
+    for (int count : {900, 1200, 30000, 100000}) {
+        const std::string n = std::to_string(count);
+        cases.push_back({"plistlib, " + n + " rows", read(docs("plistlib-" + n)),
+                         read(docs("plistlib-prefs-" + n)), count, ""});
+        cases.push_back(
+            {"libplist, " + n + " rows", libplist(count, false), libplist(count, true), count, ""});
+    }
+    const std::string unfolds =
+        "it refers to its objects so often that reading it would take more than 8 times its size";
+    cases.push_back({"a string of 100,000 letters referred to 1,000 times", sharedStringList(100000, 1000),
+                     "", 0, unfolds});
+    cases.push_back({"an array holding itself 1,000,000 times", selfReferencingArray(1000000), "", 0,
+                     "its objects refer to each other over and over"});
+    cases.push_back({"40 arrays, each referring twice to the next", deepBinary(40, 2), "", 0, unfolds});
+    // What the child holds besides: the allocator's own pages, a sanitizer's shadow (the thread
+    // sanitizer's takes several times what it watches).
+    constexpr std::size_t kAround = std::size_t(8) << 20;
+#if defined(__SANITIZE_THREAD__)
+    constexpr std::size_t kShadow = 6;
+#else
+    constexpr std::size_t kShadow = 1;
+#endif
+    const fs::path prefs = Sandbox::preferences() / "com.quillora.app.plist";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.list.size(), 40u);
+        writeFile(docs("notes.txt"), c.list);
+        auto list = readStringArrayPlistFile(docs("notes.txt"));
+        EXPECT_EQ(list.why, c.why);
+        EXPECT_EQ(list.entries, c.rows ? std::optional(rows(c.rows)) : std::nullopt);
+        const std::size_t peak = childPeak([&] { readStringArrayPlistFile(docs("notes.txt")); });
+        EXPECT_LT(peak, kShadow * (kReadCostFactor * c.list.size() + kReadCostAllowance) + kAround);
+        if (c.preferences.empty()) continue;
+        NSUserDefaults::resetStandardUserDefaults();
+        writeFile(prefs, c.preferences);
+        EXPECT_EQ(NSUserDefaults::standardUserDefaults()->arrayForKey("rows"), rows(c.rows))
+            << "as preferences";
         NSUserDefaults::resetStandardUserDefaults();
     }
 }
@@ -382,8 +509,8 @@ TEST_F(DamagedFileTest,
     plist_free(root);
 
     // What a list file cannot carry is stored as U+FFFD, as the reader cleans it and the
-    // preferences store it: one for each byte that is no UTF-8 or control character, one for a
-    // non-character.
+    // preferences store it: one for each control character, non-character, byte that is no UTF-8,
+    // and sequence cut short.
     struct Stored {
         std::string entry;
         std::string reads;
@@ -394,7 +521,8 @@ TEST_F(DamagedFileTest,
         {"bell \x07, form \x0C feed, \x1B[1m", "bell \uFFFD, form \uFFFD feed, \uFFFD[1m", 3},
         {"bad \xC3( \xFF\xFE", "bad \uFFFD( \uFFFD\uFFFD", 3},
         {"not \xEF\xBF\xBF &\xEF\xBF\xBE<", "not \uFFFD &\uFFFD<", 2},
-        {"cut \xF0\x9F\x93", "cut \uFFFD\uFFFD\uFFFD", 3},
+        {"cut \xF0\x9F\x93", "cut \uFFFD", 1},
+        {"cut \xE2\x82 short, \xE0\x80 overlong", "cut \uFFFD short, \uFFFD\uFFFD overlong", 3},
     };
     for (const auto& c : stored) {
         SCOPED_TRACE(c.reads);

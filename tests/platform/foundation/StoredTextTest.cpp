@@ -219,15 +219,38 @@ TEST(StoredTextCheckTest, EveryPlaceOfEveryByteThatMattersIsJudgedAsGLibJudgesIt
                                           "\xE2\x82",
                                           "\xF0\x9F\x93",
                                           "\xFF"};
-    // What GLib reads at each place: a character, or a byte that is no UTF-8.
-    auto expectedClean = [](const std::string& text, std::size_t& replaced) {
+    // Whether `start` begins a sequence GLib validates, given the right bytes after it.
+    auto begins = [](const std::string& start) {
+        const std::size_t missing =
+            static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(start[0])]);
+        if (missing <= start.size()) return false;
+        std::vector<std::size_t> pick(missing - start.size(), 0);
+        const unsigned char tails[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF};
+        for (;;) {
+            std::string whole = start;
+            for (auto k : pick)
+                whole += static_cast<char>(tails[k]);
+            if (g_utf8_validate_len(whole.data(), whole.size(), nullptr)) return true;
+            std::size_t at = 0;
+            while (at < pick.size() && ++pick[at] == std::size(tails))
+                pick[at++] = 0;
+            if (at == pick.size()) return false;
+        }
+    };
+    // What GLib reads at each place: a character, or what is no UTF-8, of which the longest start
+    // of a sequence (one cut short) is one replacement.
+    auto expectedClean = [&](const std::string& text, std::size_t& replaced) {
         std::string out;
         for (std::size_t i = 0; i < text.size();) {
             const gunichar c =
                 g_utf8_get_char_validated(text.data() + i, static_cast<gssize>(text.size() - i));
             const bool bad = c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2);
-            const std::size_t length =
-                bad ? 1 : static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(text[i])]);
+            std::size_t length = static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(text[i])]);
+            if (bad) {
+                while (length > 1 && !(i + length - 1 <= text.size() && begins(text.substr(i, length - 1))))
+                    --length;
+                length = length > 1 ? length - 1 : 1;
+            }
             if (bad || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) {
                 out += kFFFD;
                 ++replaced;

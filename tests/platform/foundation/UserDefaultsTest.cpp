@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -91,6 +92,44 @@ TEST_F(UserDefaultsTest, ManyChangesInOneTurnAreWrittenOnceAndUnknownEntriesAreK
     EXPECT_NE(text.find("<date>"), std::string::npos);
     EXPECT_EQ(restarted()->integerForKey("n"), 49);
     EXPECT_TRUE(takeConsole().empty());
+}
+
+TEST_F(UserDefaultsTest, IntegersPastTheLargestSignedOneAreWrittenBackAsTheyWereRead) {
+    using quillora::test::asciiObject;
+    using quillora::test::binaryPlist;
+    // As the other writers store them: in XML as digits, in a binary list in their 128-bit form.
+    auto int128 = [](bool negative) {
+        return "\x14" + std::string(8, negative ? '\xFF' : '\0') + std::string(8, '\xFF');
+    };
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>big</key><integer>18446744073709551615</integer><key>least</key><integer>-9223372036854775808</integer><key>above</key><integer>9223372036854775808</integer></dict></plist>)";
+    struct Case {
+        std::string what;
+        std::string bytes;
+        std::vector<std::string> written;
+    };
+    const std::vector<Case> cases{
+        {"XML",
+         xml,
+         {"<integer>18446744073709551615</integer>", "<integer>-9223372036854775808</integer>",
+          "<integer>9223372036854775808</integer>"}},
+        {"binary",
+         binaryPlist(
+             {"\xD2\x01\x02\x03\x04", asciiObject("big"), asciiObject("minus"), int128(false), int128(true)}),
+         {"<integer>18446744073709551615</integer>", "<integer>-1</integer>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(prefsFile(), c.bytes);
+        auto defaults = restarted();
+        EXPECT_EQ(defaults->integerForKey("big"), std::numeric_limits<NSInteger>::max());
+        defaults->setInteger_forKey(1, "n");
+        ASSERT_TRUE(defaults->synchronize());
+        const auto text = *NSFileManager::defaultManager().contentsAtPath(prefsFile());
+        for (const auto& integer : c.written)
+            EXPECT_NE(text.find(integer), std::string::npos) << integer << " in " << text;
+        EXPECT_EQ(restarted()->integerForKey("big"), std::numeric_limits<NSInteger>::max());
+    }
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideAndNeverOverwritten) {

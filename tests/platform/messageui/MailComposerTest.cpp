@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -320,10 +321,15 @@ TEST_F(MailComposerTest, WithADesktopTheMessageGoesToTheMailClientThroughAnArgum
     auto second = std::make_shared<MFMailComposeViewController>();
     second->mailComposeDelegate = delegate;
     second->setToRecipients({"support@example.org"});
+    second->addAttachmentData_mimeType_fileName(NSData(std::string("dictated")), "text/plain", "notes.txt");
     ASSERT_TRUE(second->userSend());
     advance(0);
     EXPECT_EQ(delegate->outcomes.at(1).result, MFMailComposeResult::Failed);
     EXPECT_EQ(filesIn(outbox()).size(), 2u);
+    // What the client is handed is no other account's to read.
+    struct stat st {};
+    ASSERT_EQ(::stat((Sandbox::tmp() / "Mail" / second->writtenFile()->stem()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 
     // No client handles mailto: nothing sends the message, which is kept, and the console names it.
     handler = "";
