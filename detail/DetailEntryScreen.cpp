@@ -49,102 +49,33 @@ DictationViews DetailEntryScreen::dictationViews() {
     return {Clipboard, textView, recordButton, nullptr, pickerView, nullptr, nullptr, nullptr};
 }
 
+namespace {
+void printScreenHeight(CGFloat height) {
+    console().print("Screen height");
+    console().print(decimalDescription(height));
+}
+
+// A text view's rounded frame and its font.
+void frameTextView(UITextView& view, const UIColor& border) {
+    view.layer().borderColor = border;
+    view.layer().borderWidth = 1.5;
+    view.layer().cornerRadius = 10;
+    view.setFont(UIFont::fontWithName_size("Courier", 20));
+}
+} // namespace
+
 void DetailEntryScreen::viewDidLoad() {
     UIViewController::viewDidLoad();
-    const CGRect screen = UIScreen::mainScreen().bounds();
-    const CGFloat W = screen.width(), H = screen.height();
-    auto root = view();
-    const CGFloat VW = root->frame().width(), VH = root->frame().height();
-    auto self = strongScreen();
-    std::weak_ptr<UITextViewDelegate> textDelegate = std::shared_ptr<UITextViewDelegate>(self, this);
-    auto screenHeight = [H] {
-        console().print("Screen height");
-        console().print(decimalDescription(H));
-    };
-
-    textView = std::make_shared<UITextView>(CGRect{5, 100, W - variant_.transcriptWidthInset, H - 190});
-    screenHeight();
-    if (toolBarView) toolBarView->setHidden(true);
-    textView->setTextAlignment(NSTextAlignment::Justified);
-    textView->setTextColor(UIColor::blackColor());
-    textView->setBackgroundColor(UIColor::whiteColor());
-    textView->setEditable(true);
-    textView->setTintColor(UIColor::blackColor());
-    root->addSubview(textView);
-    textView->setHidden(false);
-    textView->setDelegate(textDelegate);
-    console().print("adding text view");
-    textView->setText(text);
-
-    using S = DetailEntryScreen;
-    setUpButton<S>(BackDynamicButton, "backbutton2.png", {variant_.backButtonX, 35, 55, 55}, "backviewTapped",
-                   [](S& s) { s.backviewTapped(); });
-    root->addSubview(BackDynamicButton);
-    setUpButton<S>(ShareDynamicButton, "sharebuttonnew.png", {10, H - 80, 50, 50}, "Share",
-                   [](S& s) { s.Share(); });
-    root->addSubview(ShareDynamicButton);
-    if (variant_.largeTitleNever)
-        navigationItem()->largeTitleDisplayMode = UINavigationItemLargeTitleDisplayMode::Never;
-    textView->setClipsToBounds(true);
-
-    setUpButton<S>(recordButton, variant_.firstRecordImage, {0, VH - 128, VW - 40, 50}, "recordButtonTapped",
-                   [](S& s) { s.recordButtonTapped(); });
-    recordButton->setTitle_forState(NSBundle::mainBundle().localizedStringForKey("Button", "Button"),
-                                    UIControlStates::Normal);
-
-    Clipboard = std::make_shared<UITextView>(CGRect{10, H * 0.5, W - 20, H / 3 - 10});
-    screenHeight();
-    Clipboard->setTextAlignment(NSTextAlignment::Justified);
-    Clipboard->setTextColor(UIColor::whiteColor());
-    Clipboard->setBackgroundColor(UIColor::blackColor());
-    Clipboard->setEditable(false);
-    root->addSubview(Clipboard);
-    Clipboard->setDelegate(textDelegate);
-    Clipboard->setHidden(true);
-    recordButton->setEnabled(false);
-
-    textView->layer().borderColor = UIColor::darkGrayColor();
-    textView->layer().borderWidth = 1.5;
-    textView->layer().cornerRadius = 10;
-    textView->setFont(UIFont::fontWithName_size("Courier", 20));
-    Clipboard->layer().borderColor = UIColor::blackColor();
-    Clipboard->layer().borderWidth = 1.5;
-    Clipboard->layer().cornerRadius = 10;
-    Clipboard->setFont(UIFont::fontWithName_size("Courier", 20));
-
-    pickerView = std::make_shared<UIPickerView>(CGRect{200, 200, W - 210, H / 6});
-    pickerView->layer().borderColor = UIColor::darkGrayColor();
-    pickerView->layer().borderWidth = 1;
-    pickerView->layer().cornerRadius = 10;
-    root->addSubview(pickerView);
-    pickerView->setDelegate(std::shared_ptr<UIPickerViewDelegate>(self, this));
-    pickerView->setDataSource(std::shared_ptr<UIPickerViewDataSource>(self, this));
-    pickerView->setHidden(true);
-    pickerView->setValue_forKeyPath(UIColor::linkColor(), "textColor");
-
-    if (auto nav = navigationController()) {
-        nav->navigationBar()->barTintColor = UIColor::blackColor();
-        nav->toolbar()->barTintColor = UIColor::blackColor();
-    }
-    if (variant_.toolBarAsAccessory) textView->setInputAccessoryView(toolBarView);
-
-    replicator->frame = root->bounds();
-    root->layer().addSublayer(replicator);
-    dot->frame = {replicator->frame.width(), H * 0.5 - 150, dotLength, dotLength};
-    dot->backgroundColor = UIColor::lightGrayColor();
-    dot->borderColor = UIColor::whiteColor();
-    dot->borderWidth = 0.5;
-    dot->cornerRadius = 1.5;
-    replicator->addSublayer(dot);
-    replicator->instanceCount = static_cast<long>(VW * 0.125);
-    replicator->instanceTransform = CATransform3DMakeTranslation(-dotOffset, 0, 0);
-    replicator->instanceDelay = 0.02;
-    replicator->hidden = true;
+    addTranscriptView();
+    addNavigationButtons();
+    addLiveView();
+    addLanguagePicker();
+    addLevelMeter();
 
     // The record button stands in front, over the transcript's foot: the text is drawn above
     // it and scrolls to its end there, so that the button hides no word (nor a symbol added at
     // the end), and a touch there is meant for it.
-    root->addSubview(recordButton);
+    view()->addSubview(recordButton);
     const CGFloat covered = textView->frame().maxY() - recordButton->frame().minY();
     if (covered > 0) textView->setFootBand(covered + 2);
 
@@ -157,6 +88,106 @@ void DetailEntryScreen::viewDidLoad() {
              {"ShareDynamicButton", ShareDynamicButton},
          })
         exposeOutlet(name, object);
+}
+
+std::weak_ptr<UITextViewDelegate> DetailEntryScreen::textDelegate() {
+    return std::shared_ptr<UITextViewDelegate>(strongScreen(), this);
+}
+
+void DetailEntryScreen::addTranscriptView() {
+    const CGRect screen = UIScreen::mainScreen().bounds();
+    textView = std::make_shared<UITextView>(
+        CGRect{5, 100, screen.width() - variant_.transcriptWidthInset, screen.height() - 190});
+    printScreenHeight(screen.height());
+    if (toolBarView) toolBarView->setHidden(true);
+    textView->setTextAlignment(NSTextAlignment::Justified);
+    textView->setTextColor(UIColor::blackColor());
+    textView->setBackgroundColor(UIColor::whiteColor());
+    textView->setEditable(true);
+    textView->setTintColor(UIColor::blackColor());
+    view()->addSubview(textView);
+    textView->setHidden(false);
+    textView->setDelegate(textDelegate());
+    console().print("adding text view");
+    textView->setText(text);
+}
+
+void DetailEntryScreen::addNavigationButtons() {
+    const CGFloat H = UIScreen::mainScreen().bounds().height();
+    using S = DetailEntryScreen;
+    setUpButton<S>(BackDynamicButton, "backbutton2.png", {variant_.backButtonX, 35, 55, 55}, "backviewTapped",
+                   [](S& s) { s.backviewTapped(); });
+    view()->addSubview(BackDynamicButton);
+    setUpButton<S>(ShareDynamicButton, "sharebuttonnew.png", {10, H - 80, 50, 50}, "Share",
+                   [](S& s) { s.Share(); });
+    view()->addSubview(ShareDynamicButton);
+    if (variant_.largeTitleNever)
+        navigationItem()->largeTitleDisplayMode = UINavigationItemLargeTitleDisplayMode::Never;
+    textView->setClipsToBounds(true);
+}
+
+// The record button, placed later, and the live view of what a task hears.
+void DetailEntryScreen::addLiveView() {
+    const CGRect screen = UIScreen::mainScreen().bounds();
+    const CGFloat W = screen.width(), H = screen.height();
+    const CGRect frame = view()->frame();
+    using S = DetailEntryScreen;
+    setUpButton<S>(recordButton, variant_.firstRecordImage, {0, frame.height() - 128, frame.width() - 40, 50},
+                   "recordButtonTapped", [](S& s) { s.recordButtonTapped(); });
+    recordButton->setTitle_forState(NSBundle::mainBundle().localizedStringForKey("Button", "Button"),
+                                    UIControlStates::Normal);
+
+    Clipboard = std::make_shared<UITextView>(CGRect{10, H * 0.5, W - 20, H / 3 - 10});
+    printScreenHeight(H);
+    Clipboard->setTextAlignment(NSTextAlignment::Justified);
+    Clipboard->setTextColor(UIColor::whiteColor());
+    Clipboard->setBackgroundColor(UIColor::blackColor());
+    Clipboard->setEditable(false);
+    view()->addSubview(Clipboard);
+    Clipboard->setDelegate(textDelegate());
+    Clipboard->setHidden(true);
+    recordButton->setEnabled(false);
+
+    frameTextView(*textView, UIColor::darkGrayColor());
+    frameTextView(*Clipboard, UIColor::blackColor());
+}
+
+void DetailEntryScreen::addLanguagePicker() {
+    const CGRect screen = UIScreen::mainScreen().bounds();
+    pickerView = std::make_shared<UIPickerView>(CGRect{200, 200, screen.width() - 210, screen.height() / 6});
+    pickerView->layer().borderColor = UIColor::darkGrayColor();
+    pickerView->layer().borderWidth = 1;
+    pickerView->layer().cornerRadius = 10;
+    view()->addSubview(pickerView);
+    auto self = strongScreen();
+    pickerView->setDelegate(std::shared_ptr<UIPickerViewDelegate>(self, this));
+    pickerView->setDataSource(std::shared_ptr<UIPickerViewDataSource>(self, this));
+    pickerView->setHidden(true);
+    pickerView->setValue_forKeyPath(UIColor::linkColor(), "textColor");
+
+    if (auto nav = navigationController()) {
+        nav->navigationBar()->barTintColor = UIColor::blackColor();
+        nav->toolbar()->barTintColor = UIColor::blackColor();
+    }
+    if (variant_.toolBarAsAccessory) textView->setInputAccessoryView(toolBarView);
+}
+
+// The row of dots that moves while a run records.
+void DetailEntryScreen::addLevelMeter() {
+    auto root = view();
+    replicator->frame = root->bounds();
+    root->layer().addSublayer(replicator);
+    dot->frame = {replicator->frame.width(), UIScreen::mainScreen().bounds().height() * 0.5 - 150, dotLength,
+                  dotLength};
+    dot->backgroundColor = UIColor::lightGrayColor();
+    dot->borderColor = UIColor::whiteColor();
+    dot->borderWidth = 0.5;
+    dot->cornerRadius = 1.5;
+    replicator->addSublayer(dot);
+    replicator->instanceCount = static_cast<long>(root->frame().width() * 0.125);
+    replicator->instanceTransform = CATransform3DMakeTranslation(-dotOffset, 0, 0);
+    replicator->instanceDelay = 0.02;
+    replicator->hidden = true;
 }
 
 void DetailEntryScreen::viewWillAppear(bool animated) {

@@ -62,6 +62,14 @@ protected:
     void writeTranscript(const std::string& text) override;
 
 private:
+    // The parts of the screen, in the order they are laid on it.
+    void addTranscriptView();
+    void addNavigationButtons();
+    void addLiveView();
+    void addLanguagePicker();
+    void addLevelMeter();
+    std::weak_ptr<platform::UITextViewDelegate> textDelegate();
+
     const DetailScreenVariant& variant_;
     // The entry as handed back to the list when the screen went; none while it is shown.
     std::optional<std::string> handedBack_;

@@ -153,7 +153,8 @@ void DictationLoop::presentAlert(const std::string& title, const std::optional<s
 
 void DictationLoop::recordButtonTapped() {
     auto views = dictationViews();
-    if (run_.recording()) {
+    // Also once the time is up and the task at its mark still listens: the stop comes sooner.
+    if (run_.microphoneOn()) {
         if (table_.stopCue) playCueSound(*table_.stopCue);
         stopByButton();
         if (views.recordButton) views.recordButton->setEnabled(false);
@@ -221,10 +222,10 @@ std::optional<NSError> DictationLoop::startRecordingLoop2() {
 std::optional<NSError> DictationLoop::startRecording(int handler, std::optional<std::int64_t> readOnFrom) {
     const auto& row = table_.handlers[static_cast<std::size_t>(handler)];
     // The task, its request and the capture belong to the run's phase: no run, no task.
-    run::Hearing* hearing = run_.hearing();
-    if (!hearing) fatalError("a recognition task started outside a run");
-    // From here on a callback of any earlier task is stale.
-    const std::uint64_t generation = beginTask();
+    if (!run_.hearing()) fatalError("a recognition task started outside a run");
+    // A task still listening gives way to the new one.
+    if (auto listening = run_.beginTask()) listening->cancel();
+    const std::uint64_t generation = run_.generation();
 
     auto& session = AVAudioSession::sharedInstance();
     if (auto error = session.setCategory(AVAudioSessionCategoryRecord)) return error;
@@ -233,31 +234,33 @@ std::optional<NSError> DictationLoop::startRecording(int handler, std::optional<
         return error;
 
     // A new run starts a capture; a task of the run reads on where the last one stopped hearing.
-    if (!readOnFrom) hearing->capture = std::make_shared<AudioCapture>();
-    auto& request = hearing->request;
-    request =
-        std::make_shared<SFSpeechAudioBufferRecognitionRequest>(hearing->capture, readOnFrom.value_or(0));
+    if (!readOnFrom) run_.newCapture(std::make_shared<AudioCapture>());
+    const auto capture = run_.hearing()->capture;
+    auto request = std::make_shared<SFSpeechAudioBufferRecognitionRequest>(capture, readOnFrom.value_or(0));
     auto inputNode = audioEngine->inputNode();
     if (!request) fatalError("Unable to created a SFSpeechAudioBufferRecognitionRequest object");
     request->setShouldReportPartialResults(true);
     if (!row.contextualStrings.empty()) request->setContextualStrings(row.contextualStrings);
-    taskHeard_.clear();
+    run_.listen(request);
 
     std::weak_ptr<AVAudioInputNode> weakNode = inputNode;
-    hearing->task = speechRecognizer->recognitionTaskWithRequest_resultHandler(
+    run_.taskMade(speechRecognizer->recognitionTaskWithRequest_resultHandler(
         request, [weak = weakLoop(), handler, generation,
                   weakNode](const SFSpeechRecognitionResultRef& result, const std::optional<NSError>& error) {
             auto self = weak.lock();
             auto node = weakNode.lock();
-            if (self && node) self->handleRecognitionResult(handler, generation, result, error, node);
-        });
+            if (self && node) self->handleRecognitionResult(handler, generation, result, error);
+        }));
 
     // After a stop only the audio up to it is left to hear: the microphone stays off.
-    if (hearing->capture->isClosed()) return std::nullopt;
-    auto format = inputNode->outputFormatForBus(kTapBus);
-    if (!readOnFrom && !inputNode->installTapOnBus_bufferSize_format_block(
-                           kTapBus, tapBufferSize(format), format, appendTapBuffer(hearing->capture)))
-        return NSError{AVFAudioErrorDomain, -10868, "The microphone's tap is still in use"};
+    if (capture->isClosed()) return std::nullopt;
+    if (!readOnFrom) {
+        auto format = inputNode->outputFormatForBus(kTapBus);
+        if (!inputNode->installTapOnBus_bufferSize_format_block(kTapBus, tapBufferSize(format), format,
+                                                                appendTapBuffer(capture)))
+            return NSError{AVFAudioErrorDomain, -10868, "The microphone's tap is still in use"};
+        run_.tapInstalled();
+    }
 
     audioEngine->prepare();
     if (auto error = audioEngine->startAndReturnError()) return error;
@@ -269,9 +272,7 @@ std::optional<NSError> DictationLoop::startRecording(int handler, std::optional<
 
 // A start that failed leaves nothing half running: the run is over and the user is told why.
 void DictationLoop::endRunAfterFailedStart(const NSError& error) {
-    dropPendingCallbacks();
-    audioEngine->stop();
-    audioEngine->inputNode()->removeTapOnBus(kTapBus);
+    run_.dropPendingCallbacks();
     failStart();
     auto views = dictationViews();
     if (views.recordButton) views.recordButton->setEnabled(recognitionPossible());
@@ -284,14 +285,14 @@ void DictationLoop::endRunAfterFailedStart(const NSError& error) {
 
 void DictationLoop::handleRecognitionResultLoop1(const SFSpeechRecognitionResultRef& result,
                                                  const std::optional<NSError>& error,
-                                                 const std::shared_ptr<AVAudioInputNode>& inputNode) {
-    handleRecognitionResult(0, run_.generation(), result, error, inputNode);
+                                                 const std::shared_ptr<AVAudioInputNode>&) {
+    handleRecognitionResult(0, run_.generation(), result, error);
 }
 
 void DictationLoop::handleRecognitionResultLoop2(const SFSpeechRecognitionResultRef& result,
                                                  const std::optional<NSError>& error,
-                                                 const std::shared_ptr<AVAudioInputNode>& inputNode) {
-    handleRecognitionResult(1, run_.generation(), result, error, inputNode);
+                                                 const std::shared_ptr<AVAudioInputNode>&) {
+    handleRecognitionResult(1, run_.generation(), result, error);
 }
 
 void DictationLoop::applyVoiceCommands(const SFSpeechRecognitionResult& result,
@@ -310,8 +311,7 @@ void DictationLoop::applyVoiceCommands(const SFSpeechRecognitionResult& result,
 
 void DictationLoop::handleRecognitionResult(int handler, std::uint64_t generation,
                                             const SFSpeechRecognitionResultRef& result,
-                                            const std::optional<NSError>& error,
-                                            const std::shared_ptr<AVAudioInputNode>& inputNode) {
+                                            const std::optional<NSError>& error) {
     if (generation != run_.generation()) return;
     const auto& row = table_.handlers[static_cast<std::size_t>(handler)];
     auto views = dictationViews();
@@ -331,22 +331,17 @@ void DictationLoop::handleRecognitionResult(int handler, std::uint64_t generatio
     // A task let go of by a leaving keeps that promise too, and so does the end of the run's time:
     // its audio ends where the task listening at the mark ends, as at a stop there.
     const bool released = run_.released();
-    run::Hearing* hearing = run_.hearing();
-    const auto endedRequest = hearing ? std::move(hearing->request) : nullptr;
-    const auto capture = hearing ? hearing->capture : nullptr;
+    const auto capture = run_.hearing() ? run_.hearing()->capture : nullptr;
+    const auto endedRequest = run_.taskEnded();
     if (const auto* stop = run_.stopping();
         stop && stop->mark && capture && endedRequest && endedRequest->endPosition() >= *stop->mark)
         endRunAtTaskEnd(endedRequest->endPosition());
     const bool restBeforeStop = endedRequest && capture && capture->isClosed() &&
                                 endedRequest->endPosition() < capture->endPosition();
-    const bool continues = run_.recording() || restBeforeStop;
-    if (!continues || (capture && capture->isClosed()) || audioEngine->inputSourceChanged())
-        audioEngine->stop();
-    if (!continues) {
-        inputNode->removeTapOnBus(kTapBus);
-        reportAudioDroppedAtEnd(endedRequest.get());
-    }
-    taskEnded();
+    const bool continues = run_.microphoneOn() || restBeforeStop;
+    // Another microphone chosen meanwhile is started by the next task.
+    followRunAudio(audioEngine->inputSourceChanged());
+    if (!continues) reportAudioDroppedAtEnd(endedRequest.get());
     // The task has ended: no stop is pending any more, unless the rest before it is still to come.
     updateRecordButton(restBeforeStop);
     showTaskEnd(row, views, restBeforeStop);
@@ -383,7 +378,7 @@ bool DictationLoop::showResult(const DictationHandlerTable& row, const Dictation
     const std::string heard = result.bestTranscription().formattedString();
     if (views.live) views.live->setText(heard);
     applyVoiceCommands(result, row.commandTriggers);
-    taskHeard_ = views.live ? views.live->text() : heard;
+    run_.heard(views.live ? views.live->text() : heard);
     console().print(row.finalFlagLine);
     console().print(flag(result.isFinal()));
     return result.isFinal();
@@ -391,22 +386,20 @@ bool DictationLoop::showResult(const DictationHandlerTable& row, const Dictation
 
 void DictationLoop::appendOnce(const DictationHandlerTable& row, const DictationViews& views) {
     console().print(row.appendLine);
-    if (run_.taskAppended_) {
+    if (run_.countClipboard()) {
         console().print(row.alreadyAddedLine);
         return;
     }
     appendTaskText(views);
-    run_.taskAppended_ = true;
+    run_.taskTextAppended();
 }
 
 bool DictationLoop::countFailure(const std::optional<NSError>& error) {
     // Silence is no failure: a task the recognizer ended for want of speech breaks the row like
     // any task that did not fail, so that pauses never end a run.
-    if (error && !(error->domain == SFSpeechErrorDomain && error->code == SFSpeechErrorCodeNoSpeech))
-        ++run_.failedTasksInARow_;
-    else
-        run_.failedTasksInARow_ = 0;
-    const bool lostConnection = run_.failedTasksInARow_ >= kLostConnectionFailures && !run_.isStopped();
+    const int failed = run_.taskEndedWith(
+        error && !(error->domain == SFSpeechErrorDomain && error->code == SFSpeechErrorCodeNoSpeech));
+    const bool lostConnection = failed >= kLostConnectionFailures && !run_.isStopped();
     if (lostConnection) {
         endRunOnFailure();
         presentAlert(
@@ -473,108 +466,82 @@ void DictationLoop::startNextTask(int handler,
 
 // ---- The run's transitions ----
 
-void DictationLoop::enter(RunPhase next) {
-    if (auto countdown = run_.countdown()) countdown->invalidate();
-    if (auto* left = run_.left(); left && left->keeper) RunLoop::main().cancel(left->keeper);
-    run_.phase_ = std::move(next);
+void DictationLoop::leave(RunPhase left) {
+    // What the phase left held and did not hand on ends with it.
+    if (const auto* recording = std::get_if<run::Recording>(&left); recording && recording->countdown)
+        recording->countdown->invalidate();
+    const run::Left* kept = nullptr;
+    if (const auto* stop = std::get_if<run::Stopping>(&left)) kept = &stop->left;
+    if (const auto* quit = std::get_if<run::Quitting>(&left)) kept = &quit->left;
+    if (kept && kept->keeper) RunLoop::main().cancel(kept->keeper);
+    followRunAudio(false);
+}
+
+void DictationLoop::followRunAudio(bool betweenTasks) {
+    // The engine runs while the microphone takes the run's audio into a capture still open; the
+    // task that starts it (startRecording) also starts it again after a change of microphone.
+    const auto* hearing = run_.hearing();
+    const bool heard = run_.microphoneOn() && hearing && hearing->capture && !hearing->capture->isClosed();
+    if (!heard || betweenTasks) audioEngine->stop();
+    if (!run_.tapped()) audioEngine->inputNode()->removeTapOnBus(kTapBus);
 }
 
 void DictationLoop::beginRun() {
     if (auto task = run_.shownTask()) task->cancel();
-    enter(run::Recording{});
-    run_.timeLeft_ = table_.runLength;
-    run_.failedTasksInARow_ = 0;
+    leave(run_.beginRun(table_.runLength));
 }
 
 void DictationLoop::startCountdown() {
-    auto* recording = std::get_if<run::Recording>(&run_.phase_);
-    if (!recording) return;
-    if (recording->countdown) recording->countdown->invalidate();
-    run_.timeLeft_ = table_.runLength;
-    recording->countdown =
-        NSTimer::scheduledTimerWithTimeInterval(1.0, true, [weak = weakLoop()](NSTimer& timer) {
-            if (auto self = weak.lock())
-                self->timerRunning();
-            else
-                timer.invalidate();
-        });
-}
-
-std::uint64_t DictationLoop::beginTask() {
-    // A task still listening gives way to the new one.
-    if (auto* hearing = run_.hearing(); hearing && hearing->task && !run_.released()) {
-        hearing->task->cancel();
-        hearing->task.reset();
-    }
-    run_.taskAppended_ = false;
-    return ++run_.generation_;
-}
-
-void DictationLoop::dropPendingCallbacks() {
-    ++run_.generation_;
-}
-
-void DictationLoop::taskEnded() {
-    if (auto* hearing = run_.hearing()) hearing->task.reset();
+    if (!run_.recording()) return;
+    auto countdown = NSTimer::scheduledTimerWithTimeInterval(1.0, true, [weak = weakLoop()](NSTimer& timer) {
+        if (auto self = weak.lock())
+            self->timerRunning();
+        else
+            timer.invalidate();
+    });
+    if (auto replaced = run_.startCountdown(std::move(countdown), table_.runLength)) replaced->invalidate();
 }
 
 // The microphone stops and the capture ends where the stop is: the task hears up to it.
 void DictationLoop::stopByButton() {
-    enter(run::Stopping{run::StopCause::button, std::nullopt, run_.takeHearing(), run_.takeLeft(),
-                        run_.takeSaveWish()});
-    run_.stopAlertPending_ = true;
-    audioEngine->stop();
+    leave(run_.stopByButton());
     if (auto request = run_.shownRequest()) request->endAudio();
 }
 
 void DictationLoop::stopForLeaving(bool release) {
-    enter(run::Stopping{run::StopCause::leaving, std::nullopt, run_.takeHearing(), run::Left{release, 0},
-                        run_.takeSaveWish()});
-    audioEngine->stop();
+    // With `release` the tap goes now. The task still delivers the text it heard, and its request
+    // says where it stopped hearing: the phase keeps both until then.
+    leave(run_.stopForLeaving(release));
     if (const auto& request = run_.hearing()->request) request->endAudio();
-    // The task still delivers the text it heard, and its request says where it stopped hearing:
-    // the phase keeps both until then.
-    if (release) audioEngine->inputNode()->removeTapOnBus(kTapBus);
     keepScreenForEndingTask();
 }
 
 void DictationLoop::runTimeEnded() {
-    run_.timeLeft_ = 0;
-    auto* recording = std::get_if<run::Recording>(&run_.phase_);
-    if (!recording) return;
-    const std::int64_t mark = recording->hearing.capture ? recording->hearing.capture->endPosition() : 0;
-    enter(run::Stopping{run::StopCause::timeUp, mark, run_.takeHearing(), {}, false});
+    leave(run_.timeUp());
 }
 
 void DictationLoop::endRunAtTaskEnd(std::int64_t position) {
-    auto& stop = std::get<run::Stopping>(run_.phase_);
-    stop.hearing.capture->closeAt(position);
-    stop.mark.reset();
+    run_.hearing()->capture->closeAt(position);
+    run_.markReached();
 }
 
 void DictationLoop::endRunOnFailure() {
-    enter(run::EndingOnFailure{run_.takeHearing(), run_.takeSaveWish()});
+    leave(run_.endOnFailure());
 }
 
 // A quit is a stop: what the microphone takes from now on is no part of the run.
 void DictationLoop::beginQuitting() {
-    enter(run::Quitting{run_.takeHearing(), run_.takeLeft()});
-    audioEngine->stop();
+    leave(run_.beginQuitting());
     if (const auto& capture = run_.hearing()->capture) capture->close();
 }
 
 void DictationLoop::failStart() {
     if (auto task = run_.shownTask()) task->cancel();
-    enter(run::Idle{true});
-    run_.stopAlertPending_ = false;
-}
-
-void DictationLoop::stopAlertDone() {
-    run_.stopAlertPending_ = false;
+    leave(run_.failStart());
 }
 
 void DictationLoop::endRun() {
-    enter(run::Idle{run_.isStopped()});
+    leave(run_.endRun());
 }
 
 // The termination's wait is over: the running task is cancelled, a task the leaving let go of
@@ -585,10 +552,7 @@ void DictationLoop::endQuitOutOfTime() {
 }
 
 bool DictationLoop::saveWhenRunEnds() {
-    auto* wish = run_.saveWhenRunEnds();
-    if (!wish || !run_.taskTextStillComing()) return false;
-    *wish = true;
-    return true;
+    return run_.saveWhenRunEnds();
 }
 
 void DictationLoop::appendTaskText(const DictationViews& views) {
@@ -596,13 +560,14 @@ void DictationLoop::appendTaskText(const DictationViews& views) {
     if (table_.append == TranscriptAppend::asParagraph && table_.transcriptFontAtAppend)
         views.transcript->setFont(UIFont::fontWithName_size("Courier", *table_.transcriptFontAtAppend));
     // A task that heard nothing appends nothing: what the live view shows then is a label.
-    if (isBlank(taskHeard_)) {
+    const std::string& heard = run_.taskHeard();
+    if (isBlank(heard)) {
         if (table_.append == TranscriptAppend::afterBlank) views.live->setText(" ");
         return;
     }
     if (table_.append == TranscriptAppend::asParagraph) {
         if (recordPermissionGranted()) {
-            std::string paragraph = taskHeard_ + "\n";
+            std::string paragraph = heard + "\n";
             const auto& before = views.transcript->text();
             if (table_.paragraphStartsOnNewLine && !before.empty() && before.back() != '\n')
                 paragraph.insert(0, "\n");
@@ -612,7 +577,7 @@ void DictationLoop::appendTaskText(const DictationViews& views) {
         return;
     }
 
-    writeTranscript(views.transcript->text() + " " + taskHeard_);
+    writeTranscript(views.transcript->text() + " " + heard);
     views.live->setText(" ");
     storeDictatedTime();
     NSUserDefaults::standardUserDefaults()->setObject_forKey(views.transcript->text(),
@@ -648,7 +613,7 @@ void DictationLoop::storeDictatedTime() {
 }
 
 void DictationLoop::timerRunning() {
-    run_.timeLeft_ -= 1;
+    run_.tick();
     if (table_.showsCountdown)
         if (auto label = dictationViews().countdownLabel)
             label->setText("(Time-left:" + std::to_string(run_.timeLeft()) + "s)");
@@ -679,7 +644,7 @@ void DictationLoop::resetRecordButtonIfIdle() {
     if (run_.timeLeft() > 0 && !run_.isStopped()) return;
     if (auto button = dictationViews().recordButton)
         button->setTitle_forState(table_.idleTitle, UIControlStates::Normal);
-    stopAlertDone();
+    run_.stopAlertDone();
     if (auto button = dictationViews().recordButton)
         button->setImage_forState(UIImage::imageNamed(table_.idleImage.forRow(buttonSelect)),
                                   UIControlStates::Normal);
@@ -729,7 +694,7 @@ std::optional<std::string> DictationLoop::microphoneMissingLibrary() const {
 }
 
 void DictationLoop::microphoneChanged() {
-    if (run_.recording() || run_.isFinalStopped()) return;
+    if (run_.microphoneOn() || run_.isFinalStopped()) return;
     updateRecordButton();
 }
 
@@ -740,7 +705,7 @@ void DictationLoop::updateRecordButton() {
 bool DictationLoop::taskStillEnding() const {
     // A task stopped by the screen's leaving still holds the tap until its end; one stopped by the
     // application's leaving still has its phrase to deliver, which a new run would drop.
-    return run_.isFinalStopped() || (run_.taskTextStillComing() && !run_.recording());
+    return run_.isFinalStopped() || (run_.taskTextStillComing() && !run_.microphoneOn());
 }
 
 void DictationLoop::updateRecordButton(bool stopPending) {
@@ -852,7 +817,7 @@ void DictationLoop::prepareRecognizer() {
 }
 
 void DictationLoop::recognizerChanged() {
-    if (run_.recording() || run_.isFinalStopped()) return;
+    if (run_.microphoneOn() || run_.isFinalStopped()) return;
     updateRecordButton();
     // The model loaded ahead could not be: the disabled button alone would not say why.
     if (auto why = speechRecognizer->unavailableReason()) tellRecognitionUnavailable(*why);
@@ -878,7 +843,7 @@ void DictationLoop::showSpeechAccessAlert() {
 // ---- Leaving ----
 
 bool DictationLoop::stopRunForLeaving(bool releaseTask) {
-    if (!run_.recording()) return false;
+    if (!run_.microphoneOn()) return false;
     stopForLeaving(releaseTask);
     auto views = dictationViews();
     if (views.recordButton) {
@@ -894,11 +859,10 @@ bool DictationLoop::stopRunForLeaving(bool releaseTask) {
 void DictationLoop::keepScreenForEndingTask() {
     // The phrase being spoken is still on its way: the screen waits for it even if nothing else
     // holds it any more.
-    auto* left = run_.left();
-    if (!left) return;
-    if (left->keeper) RunLoop::main().cancel(left->keeper);
-    left->keeper =
+    if (!run_.stopping() && !run_.is<run::Quitting>()) return;
+    const auto keeper =
         RunLoop::main().schedule(kLeavingTaskGrace, [kept = dictationScreen().shared_from_this()] {});
+    if (auto replaced = run_.keepScreen(keeper)) RunLoop::main().cancel(replaced);
 }
 
 bool DictationLoop::appendRunningTaskForQuitting() {
@@ -916,8 +880,8 @@ bool DictationLoop::appendRunningTaskForQuitting() {
     if (!run_.taskTextStillComing()) return true;
 
     // Out of time: the running task's words as far as it has heard them, and no more callbacks.
-    dropPendingCallbacks();
-    if (!run_.taskAppended_) appendOnce(table_.handlers[0], dictationViews());
+    run_.dropPendingCallbacks();
+    if (!run_.countClipboard()) appendOnce(table_.handlers[0], dictationViews());
     // Unheard is what follows the last word saved, however far the decoder had read.
     const run::Hearing& hearing = *run_.hearing();
     if (hearing.request && hearing.capture) {
@@ -932,7 +896,6 @@ bool DictationLoop::appendRunningTaskForQuitting() {
             console().print(line);
         }
     }
-    audioEngine->inputNode()->removeTapOnBus(kTapBus);
     if (run_.isFinalStopped())
         DispatchQueue::main().async([weak = weakLoop()] {
             if (auto self = weak.lock()) self->dismissProgressAlert();

@@ -279,7 +279,7 @@ public:
     // The run is over when this returns. False when no task was listening.
     bool appendRunningTaskForQuitting();
     // What the running task has heard so far (after the command pass); empty before any speech.
-    const std::string& heardByRunningTask() const { return taskHeard_; }
+    const std::string& heardByRunningTask() const { return run_.taskHeard(); }
 
     // The device can reach the network without first making a connection.
     static bool isConnectedToNetwork();
@@ -313,8 +313,7 @@ private:
     std::optional<platform::NSError> startRecording(int handler, std::optional<std::int64_t> readOnFrom);
     void handleRecognitionResult(int handler, std::uint64_t generation,
                                  const platform::SFSpeechRecognitionResultRef& result,
-                                 const std::optional<platform::NSError>& error,
-                                 const std::shared_ptr<platform::AVAudioInputNode>& inputNode);
+                                 const std::optional<platform::NSError>& error);
     void appendTaskText(const DictationViews& views);
     // The parts of a task's end.
     bool showResult(const DictationHandlerTable& row, const DictationViews& views,
@@ -329,23 +328,20 @@ private:
     // The console's count of the audio that a run ending with this task leaves unheard.
     void reportAudioDroppedAtEnd(const platform::SFSpeechAudioBufferRecognitionRequest* ended);
 
-    // The run's transitions: each changes run_ and nothing else writes it.
+    // The run's transitions, with what each does beyond run_: the task cancelled, the request's
+    // audio ended, the phase left ended (leave).
     void beginRun();
     void startCountdown();
-    std::uint64_t beginTask();
     void stopByButton();
     // With `release` the screen lets go of the task and the tap goes.
     void stopForLeaving(bool release);
     void endRunOnFailure();
     void beginQuitting();
-    void taskEnded();
     // The task at the mark of the run's time has ended at `position`: the run's audio ends there.
     void endRunAtTaskEnd(std::int64_t position);
     void failStart();
-    void stopAlertDone();
     void endRun();
     void endQuitOutOfTime();
-    void dropPendingCallbacks();
     void endRunAfterFailedStart(const platform::NSError& error);
     void presentAlert(const std::string& title, const std::optional<std::string>& message,
                       const std::string& button);
@@ -357,8 +353,6 @@ private:
     // The library the microphone's audio needs and lacks (its soname), once a capture found it so.
     std::optional<std::string> microphoneMissingLibrary() const;
 
-    // What the current task heard, as the live view shows it.
-    std::string taskHeard_;
     // The recognizer whose model is loading, so that it is asked once.
     std::weak_ptr<platform::SFSpeechRecognizer> preparing_;
     void prepareRecognizer();
@@ -371,9 +365,13 @@ private:
     // itself after a minute in which no task ended. Held by the run loop, not by the screen, so it
     // makes no cycle.
     void keepScreenForEndingTask();
-    // Leaves the phase for `next`: what the old one held and did not hand on ends here (its
-    // countdown stops, the screen's keeper lets go).
-    void enter(RunPhase next);
+    // Ends what the phase a transition left held and did not hand on (its countdown stops, the
+    // screen's keeper lets go), and makes the microphone follow the new one.
+    void leave(RunPhase left);
+    // The audio engine runs and its tap feeds the run's capture exactly as the run's phase says;
+    // `betweenTasks`, the engine stops until the next task starts it (another microphone was
+    // chosen).
+    void followRunAudio(bool betweenTasks);
 };
 
 // The loop tables of the dictation screens.

@@ -1,12 +1,14 @@
 #pragma once
-// What a dictation run is doing, as one value. The loop owns it and changes it only through its
-// named transitions (a start, a task's start and end, the person's stop, a leaving, the end of the
-// run's time, a failure, a quit, the run's end); the fields the screens read under their old names
-// (isStopped, isFinalStopped, countClipboard, timeLeft, recognitionTask, recognitionRequest,
+// What a dictation run is doing, as one value. The loop owns it and changes it only through the
+// named transitions below (a start, a task's start and end, the person's stop, a leaving, the end
+// of the run's time, a failure, a quit, the run's end); the fields the screens read under their old
+// names (isStopped, isFinalStopped, countClipboard, timeLeft, recognitionTask, recognitionRequest,
 // SpeechTimer) are views of it that nothing writes. Each phase carries what only it has: the
-// capture, task and request while a task may hear, the countdown while recording, the keeper of a
-// leaving screen, a Save that waits for the end; so leaving a phase ends what it held (the
-// countdown stops, the keeper lets go) and idle holds nothing.
+// capture, task and request while a task may hear, with what the task heard and whether its text
+// is in the transcript; the countdown while recording; the keeper of a leaving screen; a Save that
+// waits for the end; the person's stop's progress alert until it is taken down. So leaving a phase
+// ends what it held (each transition hands the loop the phase it left: the countdown stops, the
+// keeper lets go), and whether the microphone's engine and tap run follows from the phase.
 //
 //   idle --start--> recording --stop / leaving / time up--> stopping --last task ends--> idle
 //                       |  \--five failures / recognizer gone--> ending on a failure --> idle
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -29,6 +32,13 @@ namespace quillora {
 
 namespace run {
 
+// What a task heard, as the live view shows it, and whether its text is in the transcript. The last
+// task's stays after the run, so that a late callback of it appends nothing twice.
+struct TaskText {
+    std::string heard;
+    bool appended = false;
+};
+
 // The run's audio and the task that hears it now. Between two tasks the task is gone and the
 // request is the ended one's, until the next reads on from where it stopped hearing.
 struct Hearing {
@@ -37,6 +47,12 @@ struct Hearing {
     std::shared_ptr<platform::SFSpeechRecognitionTask> task;
     // Where the task reads the capture, and where it stopped hearing.
     std::shared_ptr<platform::SFSpeechAudioBufferRecognitionRequest> request;
+    TaskText text;
+    // Tasks of the run that failed one after another (a silence breaks the row).
+    int failedInARow = 0;
+    // The microphone's tap feeds the capture: from the run's first task until the run's end, or a
+    // leaving that lets go of it.
+    bool tapped = false;
 };
 
 // What a leaving stop keeps until its task has said its last.
@@ -47,9 +63,12 @@ struct Left {
     std::uint64_t keeper = 0;
 };
 
-// No run. Remembers whether the last one was stopped rather than run out of time.
+// No run. Remembers whether the last one was stopped rather than run out of time, whether the
+// person's stop's progress alert still shows, and its last task's text.
 struct Idle {
     bool stopped = false;
+    bool stopAlert = false;
+    TaskText lastTask;
 };
 // Tasks listen one after another while the microphone takes the run's audio.
 struct Recording {
@@ -69,6 +88,8 @@ struct Stopping {
     Left left;
     // A Save waits for the run's last phrase.
     bool saveWhenRunEnds = false;
+    // The person's stop shows its progress alert until its last words are in.
+    bool stopAlert = false;
 };
 // Recognition failed for good (errors in a row, the recognizer gone): the run ends with its task.
 struct EndingOnFailure {
@@ -79,6 +100,7 @@ struct EndingOnFailure {
 struct Quitting {
     Hearing hearing;
     Left left;
+    bool stopAlert = false;
 };
 
 } // namespace run
@@ -101,32 +123,77 @@ public:
     std::shared_ptr<platform::SFSpeechRecognitionTask> shownTask() const;
     std::shared_ptr<platform::SFSpeechAudioBufferRecognitionRequest> shownRequest() const;
     std::shared_ptr<platform::NSTimer> countdown() const;
+    // A run records, as the screens mean it: its time runs and the person may stop it.
+    bool recording() const { return is<run::Recording>(); }
     // The microphone takes the run's audio and tasks follow one another: recording, or the time is
-    // up and the task at the mark still listens. What "a run is recording" means to the screens.
-    bool recording() const;
+    // up and the task at the mark still listens.
+    bool microphoneOn() const;
+    // The microphone's tap feeds the run's capture.
+    bool tapped() const;
+    // A leaving let go of the task: the fields show none and the tap is gone.
+    bool released() const;
+    // A Save waits for the run's last phrase.
+    bool saveWaits() const;
+    // What the current task (after the run, its last) heard; empty before any speech.
+    const std::string& taskHeard() const { return taskText().heard; }
 
     // The views.
     // The run was stopped (by the person, a leaving, a failure, a quit), not run out of time.
     bool isStopped() const;
-    // The person's stop awaits its last words and the progress alert shows.
-    bool isFinalStopped() const { return stopAlertPending_; }
+    // The person's stop awaits its last words, or its progress alert still shows.
+    bool isFinalStopped() const;
     // The current task's text is in the transcript.
-    std::int64_t countClipboard() const { return taskAppended_ ? 1 : 0; }
+    std::int64_t countClipboard() const { return taskText().appended ? 1 : 0; }
     std::int64_t timeLeft() const { return timeLeft_; }
 
     std::uint64_t generation() const { return generation_; }
-    int failedTasksInARow() const { return failedTasksInARow_; }
+    int failedTasksInARow() const { return hearing() ? hearing()->failedInARow : 0; }
+
+    // The transitions. Those that leave a phase return it: what it held and did not hand on (its
+    // countdown, the leaving's keeper) is the caller's to end.
+    RunPhase beginRun(std::int64_t runLength);
+    // The countdown of a run that records; the one it replaces is returned.
+    std::shared_ptr<platform::NSTimer> startCountdown(std::shared_ptr<platform::NSTimer> countdown,
+                                                      std::int64_t runLength);
+    void tick() { --timeLeft_; }
+    RunPhase timeUp();
+    // A task begins: the one still listening is returned unless a leaving let go of it; from here
+    // on a callback of any earlier task is stale.
+    std::shared_ptr<platform::SFSpeechRecognitionTask> beginTask();
+    std::uint64_t dropPendingCallbacks() { return ++generation_; }
+    // The begun task's audio (a new capture for the run's first), request and task.
+    void newCapture(std::shared_ptr<platform::AudioCapture> capture);
+    void listen(std::shared_ptr<platform::SFSpeechAudioBufferRecognitionRequest> request);
+    void taskMade(std::shared_ptr<platform::SFSpeechRecognitionTask> task);
+    void tapInstalled();
+    void heard(std::string text);
+    void taskTextAppended();
+    // The task ended, failing or not: how many failed in a row now.
+    int taskEndedWith(bool failed);
+    // The task has said its last: its request, which says where it stopped hearing.
+    std::shared_ptr<platform::SFSpeechAudioBufferRecognitionRequest> taskEnded();
+    RunPhase stopByButton();
+    RunPhase stopForLeaving(bool release);
+    // The task at the mark of the run's time has ended where the run's audio now ends.
+    void markReached();
+    RunPhase endOnFailure();
+    RunPhase beginQuitting();
+    // The leaving screen is kept by `keeper` from now on: the keeper it replaces is returned.
+    std::uint64_t keepScreen(std::uint64_t keeper);
+    // A Save waits for the run's last phrase; false where nothing is left to wait for.
+    bool saveWhenRunEnds();
+    RunPhase failStart();
+    void stopAlertDone();
+    RunPhase endRun();
 
 private:
-    friend class DictationLoop;
-    run::Hearing* hearing() { return const_cast<run::Hearing*>(std::as_const(*this).hearing()); }
+    run::Hearing* mutableHearing() { return const_cast<run::Hearing*>(std::as_const(*this).hearing()); }
     const run::Left* left() const;
-    run::Left* left() { return const_cast<run::Left*>(std::as_const(*this).left()); }
-    bool released() const { return left() && left()->released; }
-    // The Save's wish, in the phases that can hold one.
-    const bool* saveWhenRunEnds() const;
-    bool* saveWhenRunEnds() { return const_cast<bool*>(std::as_const(*this).saveWhenRunEnds()); }
-    bool saveWaits() const { return saveWhenRunEnds() && *saveWhenRunEnds(); }
+    bool* saveWish();
+    const run::TaskText& taskText() const;
+    run::TaskText* mutableTaskText() { return const_cast<run::TaskText*>(&taskText()); }
+    bool* stopAlert();
+    RunPhase enter(RunPhase next) { return std::exchange(phase_, std::move(next)); }
     // What a transition hands on from the phase it leaves.
     run::Hearing takeHearing();
     run::Left takeLeft();
@@ -134,9 +201,6 @@ private:
 
     RunPhase phase_ = run::Idle{};
     std::int64_t timeLeft_;
-    bool stopAlertPending_ = false;
-    bool taskAppended_ = false;
-    int failedTasksInARow_ = 0;
     // Bumped by every task's start and by the ends that drop what is still on its way.
     std::uint64_t generation_ = 0;
 };
@@ -153,70 +217,5 @@ private:
     const RunState& state_;
     T (RunState::*get_)() const;
 };
-
-inline bool RunState::recording() const {
-    if (is<run::Recording>()) return true;
-    const auto* stop = stopping();
-    return stop && stop->mark.has_value();
-}
-
-inline const run::Hearing* RunState::hearing() const {
-    return std::visit(
-        [](const auto& phase) -> const run::Hearing* {
-            if constexpr (requires { phase.hearing; })
-                return &phase.hearing;
-            else
-                return nullptr;
-        },
-        phase_);
-}
-
-inline const run::Left* RunState::left() const {
-    if (auto* stop = std::get_if<run::Stopping>(&phase_)) return &stop->left;
-    if (auto* quit = std::get_if<run::Quitting>(&phase_)) return &quit->left;
-    return nullptr;
-}
-
-inline const bool* RunState::saveWhenRunEnds() const {
-    if (const auto* stop = std::get_if<run::Stopping>(&phase_)) return &stop->saveWhenRunEnds;
-    if (const auto* failing = std::get_if<run::EndingOnFailure>(&phase_)) return &failing->saveWhenRunEnds;
-    return nullptr;
-}
-
-inline run::Hearing RunState::takeHearing() {
-    auto* heard = hearing();
-    return heard ? std::move(*heard) : run::Hearing{};
-}
-
-inline run::Left RunState::takeLeft() {
-    auto* kept = left();
-    return kept ? std::exchange(*kept, run::Left{}) : run::Left{};
-}
-
-inline bool RunState::takeSaveWish() {
-    auto* wish = saveWhenRunEnds();
-    return wish && std::exchange(*wish, false);
-}
-
-inline std::shared_ptr<platform::SFSpeechRecognitionTask> RunState::shownTask() const {
-    const auto* heard = hearing();
-    return heard && !released() ? heard->task : nullptr;
-}
-
-inline std::shared_ptr<platform::SFSpeechAudioBufferRecognitionRequest> RunState::shownRequest() const {
-    const auto* heard = hearing();
-    return heard && !released() ? heard->request : nullptr;
-}
-
-inline std::shared_ptr<platform::NSTimer> RunState::countdown() const {
-    const auto* recording = std::get_if<run::Recording>(&phase_);
-    return recording ? recording->countdown : nullptr;
-}
-
-inline bool RunState::isStopped() const {
-    if (const auto* idle = std::get_if<run::Idle>(&phase_)) return idle->stopped;
-    if (const auto* stop = stopping()) return stop->cause != run::StopCause::timeUp;
-    return !is<run::Recording>();
-}
 
 } // namespace quillora

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -140,7 +141,73 @@ std::optional<std::string> NSFileManager::resolvedWritePath(const std::string& p
 }
 
 NSFileManager::FolderLock::~FolderLock() {
-    if (!folder_.empty()) NSFileManager::defaultManager().unlockFolder(folder_);
+    if (folder_.empty()) return;
+    auto& files = NSFileManager::defaultManager();
+    files.unlockFolder(folder_);
+    files.leaveFileTurn(file_);
+}
+
+namespace {
+bool onMainThread() {
+    static thread_local const bool main = ::syscall(SYS_gettid) == ::getpid();
+    return main;
+}
+
+// One name for every spelling of a file's path, so that its writes know of each other.
+std::string canonicalPath(const std::string& path) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    if (ec) canonical = fs::absolute(path, ec).lexically_normal();
+    return ec ? path : canonical.string();
+}
+} // namespace
+
+bool NSFileManager::takeFileTurn(const std::string& file, double wait) const {
+    const auto me = std::this_thread::get_id();
+    std::unique_lock lock(filesMutex_);
+    auto& turn = fileTurns_[file];
+    if (turn.depth == 0 || turn.holder == me) {
+        turn.holder = me;
+        ++turn.depth;
+        return true;
+    }
+    if (wait == 0) return false;
+    ++turn.waiters;
+    lock.unlock();
+    bool taken = false;
+    {
+        // The thread writing the file may need the fonts to finish; they are taken again only
+        // once the files are let go, as another thread may hold the fonts and want the files.
+        FontLock::Released waiting;
+        lock.lock();
+        auto free = [&] { return turn.depth == 0; };
+        if (wait < 0) {
+            fileLeft_.wait(lock, free);
+            taken = true;
+        } else {
+            taken = fileLeft_.wait_for(lock, std::chrono::duration<double>(wait), free);
+        }
+        --turn.waiters;
+        if (taken) {
+            turn.holder = me;
+            turn.depth = 1;
+        }
+        lock.unlock();
+    }
+    return taken;
+}
+
+void NSFileManager::leaveFileTurn(const std::string& file) const {
+    {
+        std::lock_guard lock(filesMutex_);
+        auto it = fileTurns_.find(file);
+        if (it == fileTurns_.end() || --it->second.depth > 0) return;
+        if (it->second.waiters == 0) {
+            fileTurns_.erase(it);
+            return;
+        }
+    }
+    fileLeft_.notify_all();
 }
 
 NSFileManager::FolderLock NSFileManager::lockFolderOf(const std::string& path, double wait) const {
@@ -150,38 +217,54 @@ NSFileManager::FolderLock NSFileManager::lockFolderOf(const std::string& path, d
         lock.failure = "it is a loop of symbolic links";
         return lock;
     }
-    std::string folder = fs::path(*target).parent_path().string();
+    const std::string file = canonicalPath(*target);
+    std::string folder = fs::path(file).parent_path().string();
     if (folder.empty()) folder = ".";
-    // Another thread's write may hold the manager for as long as it writes.
-    FontLock::lockLettingFontsGo(lockMutex_);
-    auto& held = heldFolders_[folder];
-    if (held.count == 0) {
-        held.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int err = held.fd < 0 ? errno : 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
-        while (!err && ::flock(held.fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK) {
-                err = errno;
-            } else if (std::chrono::steady_clock::now() >= deadline) {
-                lock.busy = true;
-                err = EWOULDBLOCK;
-            } else {
-                FontLock::Released waiting;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-        if (err) {
-            if (held.fd >= 0) ::close(held.fd);
-            heldFolders_.erase(folder);
-            lockMutex_.unlock();
-            lock.failure =
-                lock.busy ? "another program holds its folder “" + folder + "” locked" : std::strerror(err);
-            return lock;
-        }
+    // A worker waits for another thread's write of the file to end, so that the later write is
+    // the one that stays. The main thread does not: it waits on the loop (waitForFolderOf), drawing
+    // and taking input meanwhile, except for a virtual clock's try, which waits as long as it
+    // would for another program's lock.
+    const bool main = onMainThread();
+    const double turnWait = !main                         ? -1
+                            : RunLoop::main().isVirtual() ? std::min(wait, kFolderPollInterval)
+                                                          : 0;
+    if (!takeFileTurn(file, turnWait)) {
+        lock.busy = lock.heldHere = true;
+        lock.failure = "it is being written";
+        return lock;
     }
-    ++held.count;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+    for (;;) {
+        int err = 0;
+        {
+            std::lock_guard held(foldersMutex_);
+            auto& entry = heldFolders_[folder];
+            if (entry.count == 0) {
+                entry.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                err = entry.fd < 0 ? errno : 0;
+                while (!err && ::flock(entry.fd, LOCK_EX | LOCK_NB) != 0)
+                    if (errno != EINTR) err = errno;
+            }
+            if (!err) {
+                ++entry.count;
+                break;
+            }
+            if (entry.fd >= 0) ::close(entry.fd);
+            heldFolders_.erase(folder);
+        }
+        if (err == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+            FontLock::Released waiting;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        leaveFileTurn(file);
+        lock.busy = err == EWOULDBLOCK;
+        lock.failure =
+            lock.busy ? "another program holds its folder “" + folder + "” locked" : std::strerror(err);
+        return lock;
+    }
     lock.folder_ = folder;
+    lock.file_ = file;
     return lock;
 }
 
@@ -213,7 +296,7 @@ void tryFolderLater(std::shared_ptr<FolderWait> wait) {
         auto& loop = RunLoop::main();
         auto lock = NSFileManager::defaultManager().lockFolderOf(
             wait->path, loop.isVirtual() ? NSFileManager::kFolderPollInterval : 0);
-        if (lock.busy && loop.now() < wait->deadline) return tryFolderLater(wait);
+        if (lock.busy && (lock.heldHere || loop.now() < wait->deadline)) return tryFolderLater(wait);
         wait->ended = true;
         --waitsPending;
         wait->then(lock);
@@ -296,13 +379,13 @@ std::size_t NSFileManager::folderWaitsPending() {
 }
 
 void NSFileManager::unlockFolder(const std::string& folder) const {
+    std::lock_guard lock(foldersMutex_);
     auto it = heldFolders_.find(folder);
     if (it != heldFolders_.end() && --it->second.count == 0) {
         ::flock(it->second.fd, LOCK_UN);
         ::close(it->second.fd);
         heldFolders_.erase(it);
     }
-    lockMutex_.unlock();
 }
 
 std::size_t NSFileManager::longestNameIn(const std::string& folder) {
@@ -426,6 +509,14 @@ int syncFolderOf(const fs::path& file) {
 void NSFileManager::removeLeftoverTemporaryFiles(const std::string& path) const {
     auto target = resolvedWritePath(path);
     if (!target) return;
+    // What another thread of ours writes now is no leftover: that write tidies up itself.
+    const std::string canonical = canonicalPath(*target);
+    if (!takeFileTurn(canonical, 0)) return;
+    struct Leave {
+        const NSFileManager& files;
+        const std::string& file;
+        ~Leave() { files.leaveFileTurn(file); }
+    } leave{*this, canonical};
     fs::path file(*target);
     const std::string prefix = temporaryPrefix(file);
     std::error_code ec;

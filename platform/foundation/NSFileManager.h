@@ -3,6 +3,7 @@
 // Every file the application writes goes through writeAtomically, so a crash or a full disk never
 // leaves a half-written file where a good one stood.
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/NSError.h"
@@ -100,13 +102,19 @@ public:
     // Holds the folder of a file against the writes of other copies of the program (an advisory
     // lock of the folder, taken by every write of this file manager) for as long as it lives, so
     // that a copy can read a file, merge what it changed and write it back without another copy
-    // writing in between. A thread may hold several at once; the same folder twice is fine. Another
-    // program's lock is waited for `wait` seconds at most.
+    // writing in between; and holds the file itself against the other threads of this program, so
+    // that two writes of one file come one after the other. Threads writing other files, in the
+    // same folder or not, go on meanwhile. A thread may hold several at once; the same file twice
+    // is fine. Another program's lock is waited for `wait` seconds at most; another thread's hold
+    // of the file as long as it lasts, except on the main thread, which never waits for a worker's
+    // write: there the lock is `busy` and `heldHere` at once (see waitForFolderOf).
     class FolderLock {
     public:
         FolderLock(FolderLock&& other) noexcept
-            : failure(std::move(other.failure)), busy(other.busy), folder_(std::move(other.folder_)) {
+            : failure(std::move(other.failure)), busy(other.busy), heldHere(other.heldHere),
+              folder_(std::move(other.folder_)), file_(std::move(other.file_)) {
             other.folder_.clear();
+            other.file_.clear();
         }
         FolderLock& operator=(FolderLock&&) = delete;
         ~FolderLock();
@@ -116,17 +124,22 @@ public:
         bool held() const { return !folder_.empty(); }
         std::string failure;
         bool busy = false;
+        // Busy because another thread of this program is writing the file, which it lets go once
+        // that write is made: a wait on the loop waits for it however long.
+        bool heldHere = false;
 
     private:
         friend class NSFileManager;
         FolderLock() = default;
         std::string folder_;
+        std::string file_;
     };
     FolderLock lockFolderOf(const std::string& path, double wait = kFolderLockWait) const;
 
     // Waits, without blocking the main run loop, for another program to let go of the folder of
-    // `path`: tries it every kFolderPollInterval seconds and calls `then` on the loop with the
-    // folder held, or with `busy` set once `wait` seconds of the loop's clock have passed. Never
+    // `path`, and for a worker of this one to finish its write of `path`: tries it every kFolderPollInterval
+    // seconds and calls `then` on the loop with the folder held, or with `busy` set once `wait` seconds of
+    // the loop's clock have passed (a worker's write is waited for however long it takes: it ends). Never
     // calls `then` inside this call. For the main thread, which must go on drawing and taking
     // input meanwhile; lockFolderOf(path, 0) tells first whether there is anything to wait for.
     void waitForFolderOf(const std::string& path, std::function<void(const FolderLock&)> then,
@@ -143,8 +156,8 @@ public:
                                double folderWait = kFolderLockWait) const;
     // writeNewFile for the main thread in the same way, the folder held while the name is taken:
     // `done` hears the path written or the error.
-    using NewFileDone = std::function<void(const std::optional<std::string>& path,
-                                           const std::optional<NSError>& error)>;
+    using NewFileDone =
+        std::function<void(const std::optional<std::string>& path, const std::optional<NSError>& error)>;
     void writeNewFileOnLoop(PathCandidate pathFor, std::function<std::string_view()> bytes, NewFileDone done,
                             double folderWait = kFolderLockWait) const;
     // How many such waits have not yet called `then`: work the program's end must let finish.
@@ -152,8 +165,9 @@ public:
 
     // Removes the temporary files that writes of `path` killed half-way left beside its target:
     // only those named as this program names them and owned by this account, never what another
-    // program (an editor writing the same file through a link) keeps there. Only to be called
-    // while holding the folder (every write does).
+    // program (an editor writing the same file through a link) keeps there, nor what another
+    // thread of this one is writing now. Only to be called while holding the folder (every write
+    // does).
     void removeLeftoverTemporaryFiles(const std::string& path) const;
 
     // Renames a file that cannot be used to `path` + `suffix` (then `-2`, `-3`... when taken), so
@@ -164,16 +178,31 @@ public:
 
 private:
     NSFileManager() = default;
+    // The file's turn for the calling thread: taken (again, for a thread that has it), else waited
+    // for up to `wait` seconds, or forever when `wait` is negative. False when not taken.
+    bool takeFileTurn(const std::string& file, double wait) const;
+    void leaveFileTurn(const std::string& file) const;
     void unlockFolder(const std::string& folder) const;
 
     struct HeldFolder {
         int fd = -1;
         int count = 0;
     };
-    // One thread at a time holds folders, so that a thread taking a folder it already holds does
-    // not wait for itself (advisory locks are per open file, not per process).
-    mutable std::recursive_mutex lockMutex_;
+    // Advisory locks are per open file, not per thread: the threads holding a folder share one, and
+    // the last to let go unlocks it. Held only while a lock is tried, never while one is waited for.
+    mutable std::mutex foldersMutex_;
     mutable std::map<std::string, HeldFolder> heldFolders_;
+
+    // The files being written by a thread of this program, and by which; a file no thread holds or
+    // waits for has no entry.
+    struct FileTurn {
+        std::thread::id holder;
+        int depth = 0;
+        int waiters = 0;
+    };
+    mutable std::mutex filesMutex_;
+    mutable std::condition_variable fileLeft_;
+    mutable std::map<std::string, FileTurn> fileTurns_;
 };
 
 } // namespace platform

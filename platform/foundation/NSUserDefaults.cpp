@@ -627,8 +627,10 @@ void NSUserDefaults::scheduleWrite() {
 void NSUserDefaults::settledWrite() {
     auto& files = NSFileManager::defaultManager();
     {
+        // A write of ours under way on a worker holds the folder against other programs, and the
+        // worker's write waits for it to end: the newer state is written after the older.
         auto folder = files.lockFolderOf(path_, 0);
-        if (!folder.busy) return finishSettledWrite();
+        if (!folder.busy || folder.heldHere) return finishSettledWrite();
     }
     // Another program holds the folder: waited for on the loop, which goes on drawing the window
     // and taking its input meanwhile. Changes made while it waits are written with these.

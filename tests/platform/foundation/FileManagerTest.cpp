@@ -1,6 +1,9 @@
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -288,6 +291,53 @@ TEST_F(FileManagerTest, NewFilesTakeFreeNamesAtomicallyAndReplaceNothing) {
     EXPECT_FALSE(fs::exists(home / "nowhere"));
     for (const auto& entry : fs::directory_iterator(Sandbox::documents()))
         EXPECT_EQ(entry.path().filename().string().find("tmp-"), std::string::npos) << "left behind";
+}
+
+// A worker writing a file holds it for as long as it writes: another worker's write of another
+// file, in the same folder (however its path spells it) or not, goes on meanwhile; one of the same
+// file, by whatever spelling of its path, waits for it and is the one that stays.
+TEST_F(FileManagerTest, WritesOfOtherFilesGoOnWhileAFileIsWrittenAndWritesOfOneFileTakeTurns) {
+    fs::create_directories(Sandbox::documents());
+    fs::create_directories(home / "elsewhere");
+    const std::string held = docs("held.plist");
+    fs::create_symlink(held, docs("link to held"));
+    struct Case {
+        std::string path;
+        bool waits;
+    };
+    const Case cases[] = {
+        {(home / "elsewhere" / "other.plist").string(), false},
+        {docs("other.plist"), false},
+        {(Sandbox::documents() / "." / "other.plist").string(), false},
+        {(Sandbox::documents() / "." / "held.plist").string(), true},
+        {docs("link to held"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::atomic<bool> written = false;
+        std::thread writer;
+        {
+            std::promise<void> holding, letGo;
+            std::thread holder([&] {
+                auto lock = fm.lockFolderOf(held, 0);
+                holding.set_value();
+                letGo.get_future().wait();
+                ASSERT_FALSE(fm.writeAtomically(held, "first"));
+            });
+            holding.get_future().wait();
+            writer = std::thread([&] {
+                ASSERT_FALSE(fm.writeAtomically(c.path, "second"));
+                written = true;
+            });
+            for (int i = 0; i < 30 && !written; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(written.load(), !c.waits);
+            letGo.set_value();
+            holder.join();
+        }
+        writer.join();
+        EXPECT_EQ(fm.contentsAtPath(c.path), "second");
+    }
 }
 
 } // namespace

@@ -49,38 +49,52 @@ TEST_F(FontLockTest, EveryWaitOfTheRunLoopLetsAWorkerThatNeedsTheFontsFinish) {
     EXPECT_FALSE(FontLock::isHeld());
 }
 
-// Another thread writing into one folder holds the file manager as long as it writes, and may need
-// the fonts to finish; the window's thread, holding them, then asks for another folder.
-TEST_F(FontLockTest, AWaitForTheFileManagerLetsTheThreadHoldingItHaveTheFonts) {
+// A worker writing a file holds it as long as it writes, and may need the fonts to finish; the
+// window's thread, holding them, takes other files at once and is told the file is being written
+// rather than waiting for it, and a second worker that holds them waits for the file letting them
+// go.
+TEST_F(FontLockTest, AWaitForAFileBeingWrittenLetsTheThreadWritingItHaveTheFonts) {
     std::filesystem::create_directories(home / "one");
     std::filesystem::create_directories(home / "other");
+    const std::string written = (home / "one" / "file").string();
     auto& files = NSFileManager::defaultManager();
     std::promise<void> holding;
     std::atomic<bool> finished = false;
     std::thread writer([&] {
-        auto folder = files.lockFolderOf((home / "one" / "file").string(), 0);
+        auto folder = files.lockFolderOf(written, 0);
         holding.set_value();
-        // Long enough for the window's thread to be waiting for the manager by now.
+        // Long enough for the second worker to be waiting for the file by now.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         FontLock::Guard fonts;
         finished = true;
     });
-    // Were the fonts kept through the wait, neither thread would ever go on.
+    // Were the fonts kept through the wait, neither worker would ever go on.
     std::thread watchdog([&] {
         for (int i = 0; i < 200 && !finished; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (finished) return;
-        std::fprintf(stderr, "the window's thread kept the fonts while it waited for the file manager\n");
+        std::fprintf(stderr, "a thread kept the fonts while it waited for a file being written\n");
         std::abort();
     });
     holding.get_future().wait();
     {
         FontLock::Guard held;
-        auto folder = files.lockFolderOf((home / "other" / "file").string(), 0);
-        EXPECT_TRUE(folder.failure.empty()) << folder.failure;
-        EXPECT_TRUE(finished);
-        EXPECT_TRUE(FontLock::isHeld()) << "the fonts are held again after the wait";
+        for (const auto& other : {home / "other" / "file", home / "one" / "other file"}) {
+            auto folder = files.lockFolderOf(other.string(), 0);
+            EXPECT_TRUE(folder.held()) << other << ": " << folder.failure;
+        }
+        auto same = files.lockFolderOf(written, 0);
+        EXPECT_TRUE(same.busy && same.heldHere && !same.held()) << "the window's thread waited for a worker";
+        EXPECT_FALSE(finished);
     }
+    std::thread second([&] {
+        FontLock::Guard held;
+        auto folder = files.lockFolderOf(written, 0);
+        EXPECT_TRUE(folder.held()) << folder.failure;
+        EXPECT_TRUE(finished) << "two threads held the file at once";
+        EXPECT_TRUE(FontLock::isHeld()) << "the fonts are held again after the wait";
+    });
+    second.join();
     writer.join();
     watchdog.join();
 }
