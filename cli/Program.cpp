@@ -285,6 +285,63 @@ int runHeadless(Mode mode, const Options& options, ScriptInterpreter& interprete
     return interpreter.run(file, *options.script);
 }
 
+// Takes the data folder for this run, or says why not and gives the exit status.
+std::optional<int> claimDataFolder(Mode mode, const std::filesystem::path& root,
+                                   std::unique_ptr<InstanceLock>& lock) {
+    // Checked before anything is made there: another account's folder would let it read what is
+    // dictated, change the lists, or answer for a window of its own.
+    if (auto why = InstanceLock::whyNotOurs(root)) {
+        std::cerr << "quillora: the data folder " << root.string() << " is not used: " << *why
+                  << ". Use a folder of your own (--home DIR)." << std::endl;
+        return 1;
+    }
+    // A run that could keep nothing there does not start. The lock is in the folder's Library,
+    // made first; the folders beside it only once the folder is ours, so that a start refused
+    // because the folder is busy makes nothing.
+    auto unmade = [&](const std::string& why) {
+        std::cerr << "quillora: the data folder " << root.string() << " cannot be made: " << why
+                  << ". Use a folder you may write in (--home DIR)." << std::endl;
+        return 1;
+    };
+    if (auto why = platform::Sandbox::makeFolder(InstanceLock::pathIn(root).parent_path()))
+        return unmade(*why);
+    // Before the log is started afresh: that is the running program's log too.
+    if (auto code = takeDataFolder(mode, root, lock)) return *code;
+    if (auto why = platform::Sandbox::setRoot(root)) return unmade(*why);
+    return std::nullopt;
+}
+
+// The application's loop: the window's, or the script's or demo's without one.
+int runMainLoop(Mode mode, const Options& options, ScriptInterpreter& interpreter, InstanceLock* lock) {
+    if (mode == Mode::window) {
+        std::string error;
+        int code = platform::DesktopWindow::run("Quillora", lock ? lock->raiseRequests() : -1, error, [] {
+            platform::SFSpeechRecognizer::setModelLoading(platform::SFSpeechRecognizer::ModelLoading::ahead);
+        });
+        if (code != 0) {
+            std::cerr << "quillora: " << error << std::endl;
+            // Launched all the same: it ends as quitting ends it.
+            platform::UIApplication::sharedApplication().terminateAndSettle();
+        }
+        return code;
+    }
+    TerminationWatch watch;
+    int code = 0;
+    try {
+        code = runHeadless(mode, options, interpreter, watch);
+    } catch (const ProgramEnding&) {
+    }
+    if (!platform::TerminationSignals::requested()) {
+        // A failed line ends the run as quitting would, so that what was dictated before it
+        // (a phrase still being spoken too) is saved; the failure is still the exit status.
+        if (code != 0) platform::UIApplication::sharedApplication().terminateAndSettle();
+        return code;
+    }
+    // Ended from outside: as quitting ends it, whatever line the script had reached.
+    platform::UIApplication::sharedApplication().terminateAndSettle();
+    return 0;
+}
+
 } // namespace
 
 int runProgram(const Options& options, int argc, char** argv,
@@ -304,27 +361,8 @@ int runProgram(const Options& options, int argc, char** argv,
                   << std::endl;
         return 1;
     }
-    // Checked before anything is made there: another account's folder would let it read what is
-    // dictated, change the lists, or answer for a window of its own.
-    if (auto why = InstanceLock::whyNotOurs(*root)) {
-        std::cerr << "quillora: the data folder " << root->string() << " is not used: " << *why
-                  << ". Use a folder of your own (--home DIR)." << std::endl;
-        return 1;
-    }
-    // A run that could keep nothing there does not start. The lock is in the folder's Library,
-    // made first; the folders beside it only once the folder is ours, so that a start refused
-    // because the folder is busy makes nothing.
-    auto unmade = [&](const std::string& why) {
-        std::cerr << "quillora: the data folder " << root->string() << " cannot be made: " << why
-                  << ". Use a folder you may write in (--home DIR)." << std::endl;
-        return 1;
-    };
-    if (auto why = platform::Sandbox::makeFolder(InstanceLock::pathIn(*root).parent_path()))
-        return unmade(*why);
-    // Before the log is started afresh: that is the running program's log too.
     std::unique_ptr<InstanceLock> lock;
-    if (auto code = takeDataFolder(mode, *root, lock)) return *code;
-    if (auto why = platform::Sandbox::setRoot(*root)) return unmade(*why);
+    if (auto code = claimDataFolder(mode, *root, lock)) return *code;
     std::string logError;
     ConsoleLog log(platform::Sandbox::root(), options.console, logError);
     if (!logError.empty()) std::cerr << "quillora: " << logError << std::endl;
@@ -359,35 +397,8 @@ int runProgram(const Options& options, int argc, char** argv,
     addPagerCommands(interpreter);
     addFormCommands(interpreter);
     if (extend) extend(interpreter);
-    platform::UIApplication::sharedApplication().setMainLoop([&]() -> int {
-        if (mode == Mode::window) {
-            std::string error;
-            int code = platform::DesktopWindow::run("Quillora", lock ? lock->raiseRequests() : -1, error, [] {
-                SFSpeechRecognizer::setModelLoading(SFSpeechRecognizer::ModelLoading::ahead);
-            });
-            if (code != 0) {
-                std::cerr << "quillora: " << error << std::endl;
-                // Launched all the same: it ends as quitting ends it.
-                platform::UIApplication::sharedApplication().terminateAndSettle();
-            }
-            return code;
-        }
-        TerminationWatch watch;
-        int code = 0;
-        try {
-            code = runHeadless(mode, options, interpreter, watch);
-        } catch (const ProgramEnding&) {
-        }
-        if (!platform::TerminationSignals::requested()) {
-            // A failed line ends the run as quitting would, so that what was dictated before it
-            // (a phrase still being spoken too) is saved; the failure is still the exit status.
-            if (code != 0) platform::UIApplication::sharedApplication().terminateAndSettle();
-            return code;
-        }
-        // Ended from outside: as quitting ends it, whatever line the script had reached.
-        platform::UIApplication::sharedApplication().terminateAndSettle();
-        return 0;
-    });
+    platform::UIApplication::sharedApplication().setMainLoop(
+        [&]() -> int { return runMainLoop(mode, options, interpreter, lock.get()); });
     return applicationMain(argc, argv);
 }
 
