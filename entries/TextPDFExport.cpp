@@ -59,7 +59,9 @@ std::shared_ptr<PDFData> drawListPDF(const std::string& text) {
     renderer->addPrintFormatter_startingAtPageAtIndex(formatter, 0);
     CGRect paper(0, 0, kA4Width, kA4Height);
     renderer->setValue_forKey(paper, "paperRect");
-    renderer->setValue_forKey(paper, "printableRect");
+    renderer->setValue_forKey(
+        CGRect(kPrintMargin, kPrintMargin, kA4Width - 2 * kPrintMargin, kA4Height - 2 * kPrintMargin),
+        "printableRect");
 
     // The context's pages are the paper the renderer laid out for, so nothing falls off a page.
     auto data = std::make_shared<PDFData>();

@@ -19,6 +19,8 @@ namespace quillora {
 
 inline constexpr double kA4Width = 595.2;
 inline constexpr double kA4Height = 841.8;
+// What a printer may cut off at every edge of a page: nothing is printed there.
+inline constexpr double kPrintMargin = 36;
 
 // The file name (without ".pdf") of an export made at `date`, in the current time zone.
 std::string exportFileName(const platform::NSDate& date);
