@@ -109,6 +109,24 @@ void UIHostingController::viewWillAppear(bool) {
     host()->syncSheet();
 }
 
+void UIHostingController::viewDidAppear(bool) {
+    auto hosting = std::dynamic_pointer_cast<HostingView>(view());
+    if (!hosting || !hosting->focusedPath().empty()) return;
+    const Node* field =
+        host()->tree().find([](const Node& n) { return n.setText && n.modifier("defaultFocus"); });
+    if (field) hosting->focusField(field->path);
+}
+
+bool UIHostingController::escapeKeyPressed() {
+    const Node* handler =
+        host()->tree().find([](const Node& n) { return n.modifier("onExitCommand") != nullptr; });
+    if (!handler) return false;
+    // The action may rebuild the tree that holds it.
+    auto action = handler->modifier("onExitCommand")->action;
+    if (action) action();
+    return true;
+}
+
 void UIHostingController::viewDidDisappear(bool) {
     // Shown as a sheet and now dismissed (by its own views, its presenter or a swipe): the
     // presenting views learn it once the dismissal is over.
