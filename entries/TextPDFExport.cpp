@@ -96,11 +96,18 @@ void saveListPDF(const std::shared_ptr<PDFData>& pdf, UIViewController* presenti
         const std::string written = path.value_or(pathFor(1));
         console().print(written.substr(folder.size(), written.size() - folder.size() - 4));
         auto presenting = screen.lock();
+        if (presenting && !presenting->isShown()) presenting = nullptr;
         if (!path) {
             console().print("error saving pdf " + written);
             console().print(why);
-            // The person is told why, so that they can make room, free the folder or try a shorter text.
-            if (presenting) presentAlert(*presenting, "Not saved ", "PDF could not be saved \n" + why, "OK ");
+            // The person is told why, so that they can make room, free the folder or try a shorter
+            // text: over the screen that asked while it is up, else over whatever screen is up,
+            // naming the file.
+            if (presenting)
+                presentAlert(*presenting, "Not saved ", "PDF could not be saved \n" + why, "OK ");
+            else
+                UIAlertController::showSystemAlert("Not saved ", "The PDF “" + written.substr(folder.size()) +
+                                                                     "” could not be saved \n" + why);
         } else {
             console().print("saved success");
             if (presenting) presentAlert(*presenting, "Done! ", "PDF has been saved ", "OK ");
