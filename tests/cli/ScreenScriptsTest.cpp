@@ -92,7 +92,8 @@ TEST_F(ScreenScriptsTest, TheEditorTakesKeysAtOnceAndEscapeAsksBeforeDroppingCha
                       "tap EditIndicatorButton\nkey Escape\nshow\n"
                       "tap EditIndicatorButton\nkey x\nkey y\nkey Escape\nshow\nalert Keep Editing\n"
                       "press Save\nshow\n"
-                      "tap EditIndicatorButton\nkey z\nkey Escape\nalert Discard\nshow\n"),
+                      "tap EditIndicatorButton\nkey z\nkey Escape\nalert Discard\nshow\n"
+                      "focus Clipboard\nwait 1\nkey w\npress Save\nshow\n"),
               0)
         << testing::PrintToString(consoleLines());
     struct Step {
@@ -101,11 +102,13 @@ TEST_F(ScreenScriptsTest, TheEditorTakesKeysAtOnceAndEscapeAsksBeforeDroppingCha
         bool asked;
         std::string transcript;
     };
-    const Step steps[] = {{"unchanged, Escape", false, " Dictated words."},
-                          {"typed, Escape", true, " Dictated words."},
-                          {"kept editing, then saved", false, " Dictated words.xy"},
-                          {"typed, then discarded", false, " Dictated words.xy"}};
-    for (int i = 0; i < 4; ++i) {
+    const Step steps[] = {
+        {"unchanged, Escape", false, " Dictated words."},
+        {"typed, Escape", true, " Dictated words."},
+        {"kept editing, then saved", false, " Dictated words.xy"},
+        {"typed, then discarded", false, " Dictated words.xy"},
+        {"opened by a touch on the transcript, typed, saved", false, " Dictated words.xyw"}};
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(steps[i].what);
         const auto shown = printout("ViewController", i);
         EXPECT_EQ(contains(shown, "presented UIHostingController"), steps[i].asked);
