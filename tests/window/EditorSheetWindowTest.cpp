@@ -51,7 +51,8 @@ TEST_F(EditorSheetWindowTest, WordsTypedInTheOpenEditorAreSavedWhenTheProgramIsE
         clickAndSettle(id, size, controls.recordButton);
         ASSERT_GT(controls.editorText.width(), 0) << "the editor sheet was not laid out";
         clickAndSettle(id, size, controls.transcript, 0.9, 0.05);
-        clickAndSettle(id, size, controls.editorText, 0.5, 0.3);
+        // The editor takes the keys as it opens: no click on its text first.
+        ASSERT_TRUE(x_->waitUntilStill(id));
         andSettle(id, [&] { ASSERT_TRUE(x_->type(" typed by hand")); });
 
         ASSERT_TRUE(c.end(app, id));
