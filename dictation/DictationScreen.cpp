@@ -969,6 +969,7 @@ void DictationScreen::textEditButtonTapped() {
     defaults->setObject_forKey(transcript()->text(), key(keys::saveclipBoardText));
     SwiftUIEditView editor;
     editor.presentingVC = std::weak_ptr<UIViewController>(strongScreen());
+    editor.takesKeysOnOpen = !screen_.keyboardOverlay;
     auto host = std::make_shared<UIHostingController>(editor);
     editor_ = OpenedEditor{host, editor, editor.text.get()};
     appendedWhileEditing_.clear();

@@ -5,6 +5,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIViewController.h"
 
 namespace quillora {
@@ -23,11 +24,30 @@ SwiftUIEditView::SwiftUIEditView() {
     text = State<std::string>(defaults->stringForKey(std::string(keys::saveclipBoardText)).value_or(""));
     checkchangedtextinEdit =
         State<platform::NSInteger>(defaults->integerForKey(std::string(keys::checkchangedtextinEdit)));
+    openedText = text.get();
 }
 
 void SwiftUIEditView::cancel() const {
     platform::console().print("cancel pressed ");
     dismissPresented(presentingVC);
+}
+
+void SwiftUIEditView::exitCommand() const {
+    if (text.get() == openedText) return cancel();
+    auto presenter = presentingVC.lock();
+    auto editor = presenter ? presenter->presentedViewController() : nullptr;
+    if (!editor || editor->presentedViewController()) return;
+    auto alert = platform::UIAlertController::alertControllerWithTitle_message_preferredStyle(
+        "Discard Changes?", "What you changed in the editor is not saved.",
+        platform::UIAlertControllerStyle::Alert);
+    auto keep = platform::UIAlertAction::actionWithTitle_style_handler(
+        "Keep Editing", platform::UIAlertActionStyle::Cancel, nullptr);
+    alert->addAction(keep);
+    alert->addAction(platform::UIAlertAction::actionWithTitle_style_handler(
+        "Discard", platform::UIAlertActionStyle::Destructive,
+        [self = *this](platform::UIAlertAction&) { self.cancel(); }));
+    alert->setPreferredAction(keep);
+    editor->presentViewController_animated_completion(alert, true, nullptr);
 }
 
 void SwiftUIEditView::save() const {
@@ -56,15 +76,17 @@ AnyView SwiftUIEditView::body() const {
                                .padding(EdgeInsets{3, 3, 3, 3})}),
          Spacer()});
 
+    AnyView field = TextEditor(text.binding(), "Editor");
+    if (takesKeysOnOpen) field = field.defaultFocus();
     AnyView editor =
         ZStack({Text("Editor"),
-                TextEditor(text.binding(), "Editor")
-                    .background(Color::white())
+                field.background(Color::white())
                     .frame(FrameOptions{{}, 500, {}, {}, {}, {}})
                     .overlay(RoundedRectangle(5, CornerStyle::continuous).stroke(Color::white(), 1))})
             .shadow(Color::white(0, 0.33), 4, 0, 0);
 
-    return ScrollView(Axis::vertical, true, VStack({controls, editor, Spacer(), Spacer(), Spacer()}));
+    return ScrollView(Axis::vertical, true, VStack({controls, editor, Spacer(), Spacer(), Spacer()}))
+        .onExitCommand([self] { self.exitCommand(); });
 }
 
 } // namespace quillora

@@ -24,6 +24,12 @@ struct SwiftUIEditView {
     // The screen that presented the editor; Save and Cancel dismiss what it presents.
     std::weak_ptr<platform::UIViewController> presentingVC;
     platform::swiftui::State<platform::NSInteger> checkchangedtextinEdit;
+    // The text as the editor opened on it: what Escape tells changes from.
+    std::string openedText;
+    // The editor's text takes the keys as the sheet appears, the caret at its end. Off for a
+    // screen with a keyboard overlay: the keyboard rising for the editor would put the overlay in
+    // its transcript's place behind the sheet (a click on the editor's text gives it the keys).
+    bool takesKeysOnOpen = true;
 
     auto states() { return std::tie(text, checkchangedtextinEdit); }
     platform::swiftui::AnyView body() const;
@@ -32,6 +38,9 @@ struct SwiftUIEditView {
     // an observer that reads the store on receipt sees the new text; Cancel writes nothing.
     void save() const;
     void cancel() const;
+    // Escape: closes the editor as Cancel does when nothing was changed, else first asks whether
+    // the changes are to be discarded (Keep Editing, preferred, stays in the editor).
+    void exitCommand() const;
 };
 
 } // namespace quillora

@@ -20,12 +20,15 @@ struct EntryListVariant {
     bool editsWhileFiltered;
     // Beginning to edit the search text also reloads the table.
     bool reloadsWhenSearchBegins;
+    // The list as the person knows it, by the switch's segment of its dictation screen: what an
+    // alert shown over another screen names.
+    const char* listName;
 };
 
 inline constexpr EntryListVariant kMainEntryList{
     "VCTV",        "DidovIvave", "docswallet.png",    "notes1_t.png",
     "Daily Notes", "notes.txt",  "DetailVCTableView", true,
-    true,          false};
+    true,          false,        "Dictation list"};
 inline constexpr EntryListVariant kNotesEntryList{"NVCTV",
                                                   "DidovIvave-I",
                                                   "docswallet2.png",
@@ -35,7 +38,8 @@ inline constexpr EntryListVariant kNotesEntryList{"NVCTV",
                                                   "DetailNotesVCTableView",
                                                   false,
                                                   true,
-                                                  false};
+                                                  false,
+                                                  "Notes list"};
 inline constexpr EntryListVariant kRecipeEntryList{"RVCTV",
                                                    "Daily Notes-II",
                                                    "docswallet3.png",
@@ -45,6 +49,7 @@ inline constexpr EntryListVariant kRecipeEntryList{"RVCTV",
                                                    "DetailRecipeVCTableView",
                                                    true,
                                                    false,
-                                                   true};
+                                                   true,
+                                                   "Recipe list"};
 
 } // namespace quillora

@@ -130,13 +130,16 @@ void EntryListViewController::viewDidLoad() {
     transcribe = false;
 }
 
-void EntryListViewController::showAlert(const std::string& title, const std::string& message) {
+void EntryListViewController::showAlert(const std::string& title, const std::string& message,
+                                        const std::string& messageElsewhere) {
     console().print(title + ": " + message);
-    // Presented once the screen is shown: a list loads and saves while it is being pushed.
+    // Presented once the screen is shown: a list loads and saves while it is being pushed. A list
+    // left before its Save gave up tells it over whatever screen is up then, naming itself.
     std::weak_ptr<EntryListViewController> weak = self<EntryListViewController>();
-    DispatchQueue::main().async([weak, title, message] {
+    const std::string elsewhere = messageElsewhere.empty() ? message : messageElsewhere;
+    DispatchQueue::main().async([weak, title, message, elsewhere] {
         auto me = weak.lock();
-        if (!me) return;
+        if (!me || !me->isShown()) return UIAlertController::showSystemAlert(title, elsewhere);
         auto alert = UIAlertController::alertControllerWithTitle_message_preferredStyle(
             title, message, UIAlertControllerStyle::Alert);
         alert->addAction(
@@ -312,7 +315,8 @@ bool EntryListViewController::saveFailed(Restore& before, const std::string& why
         }
         reloadTable();
     }
-    showAlert("Not saved", "The list could not be saved: " + why);
+    showAlert("Not saved", "The list could not be saved: " + why,
+              std::string("The ") + variant_.listName + " could not be saved: " + why);
     return false;
 }
 

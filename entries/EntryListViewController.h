@@ -131,7 +131,10 @@ private:
     const std::vector<std::string>& shownRows() const;
     void removeShownRow(long row);
     void reloadTable();
-    void showAlert(const std::string& title, const std::string& message);
+    // Over this screen while it is shown, else over the screen in front with `messageElsewhere`
+    // (`message` when empty).
+    void showAlert(const std::string& title, const std::string& message,
+                   const std::string& messageElsewhere = "");
     // What `data` goes back to when its Save fails: the list as last read or written (kept as
     // its file, so that a change to a long list does not copy it), `rows`, or nothing.
     struct Restore {

@@ -58,7 +58,9 @@ std::shared_ptr<PDFData> drawListPDF(const std::string& text) {
     renderer->addPrintFormatter_startingAtPageAtIndex(formatter, 0);
     CGRect paper(0, 0, kA4Width, kA4Height);
     renderer->setValue_forKey(paper, "paperRect");
-    renderer->setValue_forKey(paper, "printableRect");
+    renderer->setValue_forKey(
+        CGRect(kPrintMargin, kPrintMargin, kA4Width - 2 * kPrintMargin, kA4Height - 2 * kPrintMargin),
+        "printableRect");
 
     // The context's pages are the paper the renderer laid out for, so nothing falls off a page.
     auto data = std::make_shared<PDFData>();
@@ -93,11 +95,18 @@ void saveListPDF(const std::shared_ptr<PDFData>& pdf, UIViewController* presenti
         const std::string written = path.value_or(pathFor(1));
         console().print(written.substr(folder.size(), written.size() - folder.size() - 4));
         auto presenting = screen.lock();
+        if (presenting && !presenting->isShown()) presenting = nullptr;
         if (!path) {
             console().print("error saving pdf " + written);
             console().print(why);
-            // The person is told why, so that they can make room, free the folder or try a shorter text.
-            if (presenting) presentAlert(*presenting, "Not saved ", "PDF could not be saved \n" + why, "OK ");
+            // The person is told why, so that they can make room, free the folder or try a shorter
+            // text: over the screen that asked while it is up, else over whatever screen is up,
+            // naming the file.
+            if (presenting)
+                presentAlert(*presenting, "Not saved ", "PDF could not be saved \n" + why, "OK ");
+            else
+                UIAlertController::showSystemAlert("Not saved ", "The PDF “" + written.substr(folder.size()) +
+                                                                     "” could not be saved \n" + why);
         } else {
             console().print("saved success");
             if (presenting) presentAlert(*presenting, "Done! ", "PDF has been saved ", "OK ");

@@ -19,6 +19,8 @@ namespace quillora {
 
 inline constexpr double kA4Width = 595.2;
 inline constexpr double kA4Height = 841.8;
+// What a printer may cut off at every edge of a page: nothing is printed there.
+inline constexpr double kPrintMargin = 36;
 
 // The file name (without ".pdf") of an export made at `date`, in the current time zone.
 std::string exportFileName(const platform::NSDate& date);
@@ -39,8 +41,9 @@ inline constexpr std::size_t kSlowExportLength = std::size_t(128) << 10;
 
 // exportListPDF from a screen that stays live meanwhile: a text of kSlowExportLength or more is
 // drawn on a worker while a spinner turns over `presenting`'s view. `finished` runs on the main
-// thread once the file is written or failed (a folder another program holds waited for); a screen left
-// meanwhile still gets its file, but no alert.
+// thread once the file is written or failed (a folder another program holds waited for); a screen
+// left meanwhile still gets its file, but no "Done!", and a failure is told over whatever screen
+// is up then.
 void exportListPDFKeepingScreenLive(const std::string& text,
                                     const std::shared_ptr<platform::UIViewController>& presenting,
                                     std::function<void()> finished = {});
@@ -53,7 +56,8 @@ std::shared_ptr<platform::PDFData> drawListPDF(const std::string& text);
 inline constexpr const char* kListPDFKind = "list";
 
 // Main thread: names and writes the drawn document (null: drawing failed), prints its name and the
-// outcome, and has `presenting` show the alert when there is a screen (still) to show it on.
+// outcome, and has `presenting` show the alert while it is shown; a failure is told over the
+// screen in front otherwise.
 void saveListPDF(const std::shared_ptr<platform::PDFData>& pdf, platform::UIViewController* presenting,
                  ListPDFSaved saved = {});
 

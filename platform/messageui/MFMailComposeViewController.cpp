@@ -608,8 +608,6 @@ void MFMailComposeViewController::showDraftInFields() {
     bccField_->setText(joined(draft_.bccRecipients));
     subjectField_->setText(draft_.subject);
     bodyView_->setText(draft_.body);
-    // Markup is not what a person edits: an HTML body is kept as the app gave it.
-    bodyView_->setEditable(!draft_.bodyIsHTML);
     std::string names;
     for (const auto& attachment : draft_.attachments)
         names += (names.empty() ? "" : ", ") + attachment.fileName;
@@ -628,6 +626,17 @@ void MFMailComposeViewController::fieldsChanged() {
 
 void MFMailComposeViewController::updateSendButton() {
     if (sendButton_) sendButton_->setEnabled(hasValidRecipient() && !finished_ && !busy_);
+    // From Send or Save Draft on, the message is the one being written: the rows take no more keys
+    // (a write that fails gives them back). Markup is not what a person edits: an HTML body is
+    // kept as the app gave it.
+    const bool open = !finished_ && !busy_;
+    for (const auto& row : {toField_, ccField_, bccField_})
+        if (row) row->setEditable(open);
+    if (bodyView_) bodyView_->setEditable(open && !draft_.bodyIsHTML);
+    if (subjectField_) {
+        if (!open && subjectField_->isFirstResponder()) subjectField_->resignFirstResponder();
+        subjectField_->setEnabled(open);
+    }
     if (titleLabel_) titleLabel_->setText(draft_.subject.empty() ? "New Message" : draft_.subject);
     if (ccLabel_) ccLabel_->setText(bccShown_ ? "Cc:" : "Cc/Bcc:");
 }

@@ -109,6 +109,29 @@ void UIHostingController::viewWillAppear(bool) {
     host()->syncSheet();
 }
 
+void UIHostingController::viewDidAppear(bool) {
+    // Once the touch that opened the screen is over: a text it touched takes the focus as it ends.
+    DispatchQueue::main().async([weak = weakSelf<UIHostingController>()] {
+        auto me = weak.lock();
+        auto hosting = me ? std::dynamic_pointer_cast<HostingView>(me->view()) : nullptr;
+        if (!hosting || !hosting->focusedPath().empty() || !me->isShown() || me->presentedViewController())
+            return;
+        const Node* field =
+            me->host()->tree().find([](const Node& n) { return n.setText && n.modifier("defaultFocus"); });
+        if (field) hosting->focusField(field->path);
+    });
+}
+
+bool UIHostingController::escapeKeyPressed() {
+    const Node* handler =
+        host()->tree().find([](const Node& n) { return n.modifier("onExitCommand") != nullptr; });
+    if (!handler) return false;
+    // The action may rebuild the tree that holds it.
+    auto action = handler->modifier("onExitCommand")->action;
+    if (action) action();
+    return true;
+}
+
 void UIHostingController::viewDidDisappear(bool) {
     // Shown as a sheet and now dismissed (by its own views, its presenter or a swipe): the
     // presenting views learn it once the dismissal is over.

@@ -30,7 +30,11 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // The field marked defaultFocus takes the keys.
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    // A view's onExitCommand answers Escape; without one the sheet is closed.
+    bool escapeKeyPressed() override;
     void describeScreen(std::vector<std::string>& lines) const override;
 
 protected:

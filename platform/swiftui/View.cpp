@@ -311,6 +311,12 @@ AnyView AnyView::colorScheme(ColorScheme s) const {
 AnyView AnyView::onAppear(std::function<void()> action) const {
     return modified(Modifier{"onAppear", {}, {}, std::move(action), {}});
 }
+AnyView AnyView::defaultFocus() const {
+    return modifier("defaultFocus");
+}
+AnyView AnyView::onExitCommand(std::function<void()> action) const {
+    return modified(Modifier{"onExitCommand", {}, {}, std::move(action), {}});
+}
 AnyView AnyView::onTapGesture(std::function<void()> action) const {
     return modified(Modifier{"onTapGesture", {}, {}, std::move(action), {}});
 }

@@ -134,6 +134,11 @@ public:
     AnyView disabled(bool isDisabled) const;
     AnyView colorScheme(ColorScheme scheme) const;
     AnyView onAppear(std::function<void()> action) const;
+    // The field or editor this is applied to takes the focus (the caret at the end of its text)
+    // when its screen has appeared, so that keys go into it at once.
+    AnyView defaultFocus() const;
+    // What Escape does while this view's screen is in front, in place of closing the sheet.
+    AnyView onExitCommand(std::function<void()> action) const;
     AnyView onTapGesture(std::function<void()> action) const;
     // Buttons in this subtree take their look from `style`.
     template <class S> AnyView buttonStyle(S style) const {

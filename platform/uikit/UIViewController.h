@@ -98,6 +98,11 @@ public:
     virtual void viewWillDisappear(bool) {}
     virtual void viewDidDisappear(bool) {}
     UIViewControllerAppearance appearance() const { return appearance_; }
+    // In the window or on its way in: what it presents can be seen.
+    bool isShown() const {
+        return appearance_ == UIViewControllerAppearance::Appeared ||
+               appearance_ == UIViewControllerAppearance::Appearing;
+    }
 
     // Setting the title also titles the navigation item, as the platform does.
     const std::optional<std::string>& title() const { return title_; }

@@ -84,6 +84,43 @@ TEST_F(ScreenScriptsTest, AnalysisScreenListsTheCountsAndTheEditorChangesTheTran
     EXPECT_TRUE(consoleHas("save pressed "));
 }
 
+// The editor sheet takes keys as it opens, at its text's end; Escape closes it at once when nothing
+// was changed, and asks first when something was: Keep Editing stays, Discard drops the changes.
+TEST_F(ScreenScriptsTest, TheEditorTakesKeysAtOnceAndEscapeAsksBeforeDroppingChanges) {
+    ASSERT_EQ(runText("scripted\nmicrophone silence\ntap recordButton\nfinal Dictated words.\n"
+                      "tap recordButton\nwait 2\n"
+                      "tap EditIndicatorButton\nkey Escape\nshow\n"
+                      "tap EditIndicatorButton\nkey x\nkey y\nkey Escape\nshow\nalert Keep Editing\n"
+                      "press Save\nshow\n"
+                      "tap EditIndicatorButton\nkey z\nkey Escape\nalert Discard\nshow\n"
+                      "focus Clipboard\nwait 1\nkey w\npress Save\nshow\n"),
+              0)
+        << testing::PrintToString(consoleLines());
+    struct Step {
+        const char* what;
+        // Whether the editor (and the question over it) is still up, and the transcript.
+        bool asked;
+        std::string transcript;
+    };
+    const Step steps[] = {
+        {"unchanged, Escape", false, " Dictated words."},
+        {"typed, Escape", true, " Dictated words."},
+        {"kept editing, then saved", false, " Dictated words.xy"},
+        {"typed, then discarded", false, " Dictated words.xy"},
+        {"opened by a touch on the transcript, typed, saved", false, " Dictated words.xyw"}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(steps[i].what);
+        const auto shown = printout("ViewController", i);
+        EXPECT_EQ(contains(shown, "presented UIHostingController"), steps[i].asked);
+        EXPECT_EQ(contains(shown, "title=\"Discard Changes?\""), steps[i].asked);
+        if (steps[i].asked)
+            EXPECT_TRUE(contains(shown, "TextEditor(title: Editor) text=\" Dictated words.xy\""))
+                << "typed at the end, with no touch on the text: " << testing::PrintToString(shown);
+        EXPECT_TRUE(contains(shown, "  Clipboard: UITextView text=\"" + steps[i].transcript + "\""))
+            << testing::PrintToString(shown);
+    }
+}
+
 TEST_F(ScreenScriptsTest, SavedTranscriptIsDeletedBySwipeAndTheExportedRecipeShowsInTheBrowser) {
     ASSERT_EQ(run(kScripts / "list-export-browser.txt"), 0);
 

@@ -74,6 +74,63 @@ TEST_F(ExportTest, ALongTranscriptBecomesA4PagesWithEveryLineOnceInOrder) {
     EXPECT_TRUE(alert()->pressActionWithTitle("OK "));
 }
 
+// A row's PDF and the recipe text's PDF leave half an inch clear at every edge of every page, what a
+// printer may cut off, and print the text whole: its lines in order, a word wider than the page
+// broken inside the margins.
+TEST_F(ExportTest, EveryPageOfAnEntrysPDFKeepsHalfAnInchClearOnEverySide) {
+    std::string text = std::string(180, 'w') + "\n";
+    for (int i = 1; i <= 90; ++i)
+        text += "Line " + std::to_string(i) + " of an entry long enough to wrap onto a second printed line " +
+                "at the right-hand margin of the page\n";
+    struct Case {
+        const char* what;
+        std::function<void()> exportIt;
+    };
+    const Case cases[] = {
+        {"a row's PDF", [&] { exportListPDF(text, *root); }},
+        {"the recipe text's PDF",
+         [&] {
+             writeFile(documents("datafile_recipe.dat"), text);
+             auto screen = std::dynamic_pointer_cast<RecipeBookMarkViewC>(
+                 storyboard->instantiateViewControllerWithIdentifier("RecipeBookMarkViewC"));
+             nav->pushViewController_animated(screen, false);
+             screen->savepdf();
+             nav->popViewControllerAnimated(false);
+         }},
+    };
+    auto squeezed = [](const std::string& s) {
+        std::string out;
+        for (char c : s)
+            if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& entry : std::filesystem::directory_iterator(Sandbox::documents()))
+            if (entry.path().extension() == ".pdf") std::filesystem::remove(entry.path());
+        c.exportIt();
+        runUntilIdle();
+        std::string pdf;
+        for (auto& entry : std::filesystem::directory_iterator(Sandbox::documents()))
+            if (entry.path().extension() == ".pdf") pdf = entry.path();
+        ASSERT_FALSE(pdf.empty());
+        const auto pages = pdfWordBoxes(pdf);
+        ASSERT_GT(pages.size(), 1u);
+        std::string printed;
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            for (const auto& w : pages[p].words) {
+                printed += w.text;
+                EXPECT_TRUE(w.xMin >= 36 && w.yMin >= 36 && w.xMax <= pages[p].width - 36 &&
+                            w.yMax <= pages[p].height - 36)
+                    << "page " << p + 1 << ": \"" << w.text << "\" at " << w.xMin << "," << w.yMin << " - "
+                    << w.xMax << "," << w.yMax;
+            }
+        EXPECT_EQ(printed, squeezed(text));
+        if (alert()) alert()->pressActionWithTitle("OK ");
+        runUntilIdle();
+    }
+}
+
 TEST_F(ExportTest, MarkupAndEmojiAppearAsWrittenAndNamesHaveNoLeadingZeros) {
     RunLoop::main().useVirtualClock(1798761600); // 1 January 2027, 00:00:00 UTC
     std::optional<std::string> path;

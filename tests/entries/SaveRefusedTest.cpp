@@ -14,6 +14,7 @@
 #include <iostream>
 #include <thread>
 
+#include "entries/RecipeBookMarkViewC.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/UIAlertController.h"
@@ -122,6 +123,70 @@ TEST_F(SaveRefusedTest, AReadOnlyListOrALockedFolderIsNotSavedAndTheRowsStay) {
             ASSERT_TRUE(list->table.lock()->userPressSwipeAction(0));
         }
         EXPECT_EQ(listFile(), (Rows{"kept two"}));
+        nav->popToRootViewControllerAnimated(false);
+        runUntilIdle();
+    }
+}
+
+// A Save that gives up after its screen was left (a row deleted, a row's PDF or the recipe text's
+// PDF asked for, then Back at once) is told over the screen in front, naming what was not saved;
+// the list shows what its file holds when it is opened again.
+TEST_F(SaveRefusedTest, AFailureAfterItsScreenWasLeftIsToldOverTheScreenInFront) {
+    const std::string locked =
+        "another program holds its folder “" + Sandbox::documents().string() + "” locked";
+    struct Case {
+        std::string what;
+        // Asks for the Save on a screen pushed over the root.
+        std::function<void()> act;
+        std::string title, messageStart;
+    };
+    auto onListRow = [&](std::size_t action) {
+        return [this, action] {
+            auto list = openList("");
+            runUntilIdle();
+            ASSERT_TRUE(list->table.lock()->userSwipeRow({0, 0}));
+            ASSERT_TRUE(list->table.lock()->userPressSwipeAction(action));
+        };
+    };
+    const Case cases[] = {
+        {"a deleted row", onListRow(0), "Not saved", "The Dictation list could not be saved: " + locked},
+        {"a row's PDF", onListRow(1), "Not saved ", "The PDF “"},
+        {"the recipe text's PDF",
+         [this] {
+             auto text = storyboard->instantiateViewControllerWithIdentifier("RecipeBookMarkViewC");
+             nav->pushViewController_animated(text, false);
+             std::dynamic_pointer_cast<RecipeBookMarkViewC>(text)->savepdf();
+         },
+         "Not saved ", "The PDF “"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Sandbox::documents());
+        fs::create_directories(Sandbox::documents());
+        writeList({"kept one", "kept two"});
+        const int other = ::open(Sandbox::documents().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+        c.act();
+        nav->popToRootViewControllerAnimated(false);
+        runUntilIdle();
+        ASSERT_EQ(NSFileManager::folderWaitsPending(), 1u);
+        EXPECT_FALSE(nav->presentedViewController());
+        advance(NSFileManager::kFolderLockWait + 0.5);
+        ::close(other);
+
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(nav->presentedViewController());
+        ASSERT_TRUE(alert) << "nothing told the failure over the first screen: "
+                           << testing::PrintToString(consoleLines());
+        EXPECT_EQ(alert->title(), c.title);
+        const std::string message = alert->message().value_or("");
+        EXPECT_EQ(message.rfind(c.messageStart, 0), 0u) << message;
+        EXPECT_NE(message.find("locked"), std::string::npos) << message;
+        EXPECT_TRUE(alert->pressActionWithTitle("OK"));
+        runUntilIdle();
+        EXPECT_EQ(listFile(), (Rows{"kept one", "kept two"}));
+        auto reopened = openList("");
+        runUntilIdle();
+        EXPECT_EQ(rowTexts(*reopened->table.lock()), (Rows{"kept one", "kept two"}));
         nav->popToRootViewControllerAnimated(false);
         runUntilIdle();
     }

@@ -51,7 +51,8 @@ TEST_F(EditorSheetWindowTest, WordsTypedInTheOpenEditorAreSavedWhenTheProgramIsE
         clickAndSettle(id, size, controls.recordButton);
         ASSERT_GT(controls.editorText.width(), 0) << "the editor sheet was not laid out";
         clickAndSettle(id, size, controls.transcript, 0.9, 0.05);
-        clickAndSettle(id, size, controls.editorText, 0.5, 0.3);
+        // The editor takes the keys as it opens: no click on its text first.
+        ASSERT_TRUE(x_->waitUntilStill(id));
         andSettle(id, [&] { ASSERT_TRUE(x_->type(" typed by hand")); });
 
         ASSERT_TRUE(c.end(app, id));
@@ -119,4 +120,34 @@ TEST_F(EditorSheetWindowTest, AfterTheEditorTheWindowShowsTheScriptsScreenAndThe
     }
     ASSERT_TRUE(quillora::test::sendCloseRequest(display_, std::stoul(id)));
     EXPECT_EQ(app.wait(kHangLimit), 0) << readFile(home / "app.log");
+}
+
+// The editor a click on the first screen's transcript opens takes the keys at once, with no click
+// on its text; Escape with the typed words asks first, and Escape on the question keeps them for
+// the editor's Save.
+TEST_F(EditorSheetWindowTest, TheEditorTakesTheKeysAsItOpensAndEscapeAsksBeforeDroppingThem) {
+    ChildProcess app;
+    Controls controls;
+    std::string id;
+    std::pair<int, int> size;
+    ASSERT_NO_FATAL_FAILURE(openFirstScreen(app, home / "app", controls, id, size));
+    ASSERT_GT(controls.editorSave.width(), 0) << "the editor sheet was not laid out";
+    clickAndSettle(id, size, controls.transcript, 0.9, 0.05);
+    ASSERT_TRUE(x_->waitUntilStill(id));
+    andSettle(id, [&] { ASSERT_TRUE(x_->type("Typed at once.")); });
+    ASSERT_TRUE(x_->waitUntilStill(id));
+    const auto editing = home / "editing.png";
+    ASSERT_TRUE(x_->capture(id, editing));
+    andSettle(id, [&] { ASSERT_TRUE(x_->key("Escape")); });
+    ASSERT_TRUE(x_->waitUntilStill(id));
+    // The question's cancel keeps editing: the editor as it was.
+    ASSERT_TRUE(x_->key("Escape"));
+    const auto comparison = waitForPicture(id, editing);
+    EXPECT_TRUE(comparison.matches) << "the editor with the typed words: " << comparison.message;
+    clickAndSettle(id, size, controls.editorSave);
+
+    ASSERT_TRUE(quillora::test::sendCloseRequest(display_, std::stoul(id)));
+    EXPECT_EQ(app.wait(kHangLimit), 0) << readFile(home / "app.log");
+    EXPECT_NE(preferences(home / "app").find("Typed at once."), std::string::npos)
+        << "the typed words are stored: " << preferences(home / "app");
 }

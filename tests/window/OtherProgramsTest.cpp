@@ -218,8 +218,8 @@ TEST_F(OtherProgramsTest, SendHandsTheMailOverWithoutWaitingForTheMailClientAndT
 }
 
 // The same while xdg-email itself goes on running (a mail client it runs until it is closed): the
-// composer waits for it, the window answers meanwhile, and a SIGTERM ends the program through its
-// saves, as it does whatever a worker waits for, while xdg-email still runs.
+// composer waits for it, its rows taking no keys meanwhile, and a SIGTERM ends the program through
+// its saves, as it does whatever a worker waits for, while xdg-email still runs.
 TEST_F(OtherProgramsTest, ASignalWhileXdgEmailStillRunsEndsTheProgramAsAlways) {
     std::string why;
     if (!startWindowManager(why)) FAIL() << why;
@@ -251,15 +251,22 @@ TEST_F(OtherProgramsTest, ASignalWhileXdgEmailStillRunsEndsTheProgramAsAlways) {
     ASSERT_TRUE(quillora::test::waitUntil([&] { return stillRuns(tools / "xdg-email.child"); }, kHangLimit))
         << "xdg-email never ran: " << readFile(home / "app.log");
 
-    // The composer waits for it; the window takes a click and typing meanwhile.
-    clickAndSettle(id, size, at.at("subjectField"));
-    andSettle(id, [&] { ASSERT_TRUE(x_->type(" typed")); });
+    // The composer waits for it; its rows take no keys meanwhile: what is typed after Send shows
+    // nowhere, as it is in no message.
+    ASSERT_TRUE(x_->waitUntilStill(id));
+    const auto sent = home / "sent.png";
+    ASSERT_TRUE(x_->capture(id, sent));
+    click(id, size, at.at("subjectField"));
+    ASSERT_TRUE(x_->type(" typed"));
+    EXPECT_FALSE(x_->waitForChange(id, sent, 2s)) << "the composer took keys after Send";
     EXPECT_EQ(printed("Mail handed to the desktop's mail client; kept in "), 0u);
     ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
     EXPECT_EQ(app.wait(kHangLimit), 0) << readFile(home / "app.log");
     EXPECT_EQ(printed("app going to terminate"), 1u) << readFile(home / "app.log");
     EXPECT_TRUE(stillRuns(tools / "xdg-email.child")) << "the end waited for xdg-email";
-    EXPECT_EQ(filesIn(appHome / "Documents" / "Mail" / "Outbox").size(), 1u) << "the message is kept";
+    const auto outbox = filesIn(appHome / "Documents" / "Mail" / "Outbox");
+    ASSERT_EQ(outbox.size(), 1u) << "the message is kept";
+    EXPECT_EQ(outbox.begin()->second.find(" typed"), std::string::npos) << outbox.begin()->second;
 }
 
 // An export into Documents while another program keeps the folder locked (`flock -x Documents`):

@@ -3,7 +3,10 @@
 // closes it. Fails, with the reason, where no virtual display or window manager can start:
 // `make test` installs them, so their absence is a broken set-up, not a reason to pass.
 #include <cairo.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +32,7 @@
 #include "platform/swiftui/UIHostingController.h"
 #include "platform/uikit/Actionability.h"
 #include "platform/uikit/KeyboardInput.h"
+#include "platform/uikit/ScreenPrinter.h"
 #include "platform/uikit/ScreenRenderer.h"
 #include "platform/uikit/ScrollInput.h"
 #include "platform/uikit/TextDrawing.h"
@@ -92,7 +96,8 @@ TEST_F(WindowTest, APersonDictatesTypesSavesAndClosesAndTheWindowShowsWhatTheRen
     ASSERT_GT(controls.editorText.width(), 0) << "the editor sheet was not laid out";
     ASSERT_GT(controls.editorSave.width(), 0);
     clickAndSettle(id, size, controls.transcript, 0.9, 0.05);
-    clickAndSettle(id, size, controls.editorText, 0.5, 0.3);
+    // The editor takes the keys as it opens: no click on its text first.
+    ASSERT_TRUE(x_->waitUntilStill(id));
     andSettle(id, [&] { ASSERT_TRUE(x_->type(" typed by hand")); });
     clickAndSettle(id, size, controls.editorSave);
     const std::size_t saved = printed("in Note function");
@@ -1057,6 +1062,28 @@ void addPlaceCommand(quillora::cli::ScriptInterpreter& interpreter,
                            [&at](quillora::cli::ScriptInterpreter&, const quillora::cli::ScriptLine& line) {
                                at[line.rest] = placeOf(line.rest);
                            });
+}
+
+// `actions` in a script: the open swipe's actions of the list's table, by their pictures' names
+// (in `offered`), and where each is on the screen (in `at`).
+void addSwipeActionsCommand(quillora::cli::ScriptInterpreter& interpreter,
+                            std::map<std::string, platform::CGRect>& at, std::vector<std::string>& offered) {
+    interpreter.addCommand(
+        "actions", "actions", [&](quillora::cli::ScriptInterpreter&, const quillora::cli::ScriptLine&) {
+            auto table = std::dynamic_pointer_cast<platform::UITableView>(
+                quillora::cli::ScriptInterpreter::control("table"));
+            ASSERT_TRUE(table && table->openSwipe()) << "no swipe is open";
+            const auto rects = table->swipeActionRects();
+            const auto& actions = table->openSwipe()->actions();
+            ASSERT_EQ(rects.size(), actions.size());
+            for (std::size_t i = 0; i < actions.size(); ++i) {
+                const std::string name = actions[i]->image ? actions[i]->image->name() : "";
+                offered.push_back(name);
+                const platform::CGRect shown{rects[i].minX(), rects[i].minY() - table->contentOffsetY(),
+                                             rects[i].width(), rects[i].height()};
+                at[name] = table->convertRect_toView(shown, nullptr);
+            }
+        });
 }
 
 // `count` short paragraphs (two lines each on the detail screen, one or two in the recipe text).
@@ -2088,6 +2115,97 @@ TEST_F(WindowTest, ACommandSaidFirstIsMadeOnTheNotesScreenAndReadsAsSaidOnTheFir
     }
 }
 
+// A row deleted, or its PDF asked for, in the window with Documents held by another program, and
+// Back at once: once the wait for the folder runs out, an alert over the first screen says what
+// was not saved (as the same steps without a window draw it), and the list opened again shows the
+// rows its file holds.
+TEST_F(WindowTest, ASaveThatFailsAfterItsListWasLeftIsToldOverTheFirstScreen) {
+    struct Case {
+        const char* action;
+        const char* title;
+        const char* messageStart;
+    };
+    const Case cases[] = {
+        {"delete.jpg", "Not saved", "The Dictation list could not be saved: another program"},
+        {"PDF.jpg", "Not saved ", "The PDF “"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        // What `flock -x Documents sleep 45` holds, on the window's folder and on the drawn one.
+        std::vector<int> held;
+        for (const char* folder : {"app", "drawn"}) {
+            std::filesystem::remove_all(home / folder);
+            std::filesystem::create_directories(home / folder / "Documents");
+            held.push_back(::open((home / folder / "Documents").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.back(), LOCK_EX | LOCK_NB), 0);
+        }
+        ChildProcess app = launch(home / "app", "silence");
+        ASSERT_GT(app.pid(), 0);
+        const std::string id = window("Quillora");
+        ASSERT_FALSE(id.empty()) << "no window titled Quillora appeared: " << readFile(home / "app.log");
+        const auto size = windowSize(id);
+
+        std::map<std::string, platform::CGRect> at;
+        std::vector<std::string> offered;
+        std::string told;
+        auto measure = [&](quillora::cli::ScriptInterpreter& interpreter) {
+            addPlaceCommand(interpreter, at);
+            addSwipeActionsCommand(interpreter, at, offered);
+            interpreter.addCommand(
+                "touch", "touch NAME",
+                [&](quillora::cli::ScriptInterpreter&, const quillora::cli::ScriptLine& line) {
+                    const platform::CGRect r = at.at(line.rest);
+                    platform::Actionability::tap({r.midX(), r.midY()});
+                    platform::RunLoop::main().advance(0.5);
+                });
+            interpreter.addCommand(
+                "told", "told", [&](quillora::cli::ScriptInterpreter&, const quillora::cli::ScriptLine&) {
+                    auto alert = std::dynamic_pointer_cast<platform::UIAlertController>(
+                        platform::ScreenPrinter::currentViewController());
+                    if (alert) told = alert->title().value_or("") + "|" + alert->message().value_or("");
+                });
+        };
+        const std::string script = "at SaveDynamicButton\ntap SaveDynamicButton\nwait 1\nat table\n"
+                                   "at BackDynamicButton\npicture list\n";
+        drawScreens(script, size.first, size.second, measure);
+        ASSERT_EQ(at.count("table"), 1u);
+        const platform::CGRect row = at.at("table");
+        const platform::CGPoint from{row.maxX() - 20, row.midY()}, to{row.maxX() - 170, row.midY()};
+        drawScreens("tap SaveDynamicButton\nwait 1\ndrag " + std::to_string(from.x) + " " +
+                        std::to_string(from.y) + " " + std::to_string(to.x) + " " + std::to_string(to.y) +
+                        "\nactions\ntouch " + c.action +
+                        "\ntap BackDynamicButton\nwait 4\ntold\n"
+                        "picture told\n",
+                    size.first, size.second, measure);
+        EXPECT_EQ(told.rfind(std::string(c.title) + "|" + c.messageStart, 0), 0u)
+            << "without a window: " << told;
+        ASSERT_EQ(at.count(c.action), 1u);
+
+        waitForFirstScreen(id);
+        clickAndSettle(id, size, at.at("SaveDynamicButton"));
+        auto comparison = waitForPicture(id, home / "list.png");
+        ASSERT_TRUE(comparison.matches) << "the list: " << comparison.message;
+        const auto [x0, y0] = pixel(size, from);
+        const auto [x1, y1] = pixel(size, to);
+        andSettle(id, [&] { ASSERT_TRUE(x_->drag(id, {x0, y0}, {x1, y1})); });
+        click(id, size, at.at(c.action));
+        clickAndSettle(id, size, at.at("BackDynamicButton"));
+        comparison = waitForPicture(id, home / "told.png");
+        EXPECT_TRUE(comparison.matches) << "the failure over the first screen: " << comparison.message << "\n"
+                                        << readFile(home / "app.log");
+
+        for (int fd : held)
+            ::close(fd);
+        ASSERT_TRUE(x_->key("Return"));
+        ASSERT_TRUE(x_->waitUntilStill(id));
+        clickAndSettle(id, size, at.at("SaveDynamicButton"));
+        comparison = waitForPicture(id, home / "list.png");
+        EXPECT_TRUE(comparison.matches) << "the list shows what its file holds: " << comparison.message;
+        ASSERT_TRUE(quillora::test::sendCloseRequest(display_, std::stoul(id)));
+        EXPECT_EQ(app.wait(kHangLimit), 0) << readFile(home / "app.log");
+        std::filesystem::remove(home / "app.log");
+    }
+}
+
 // A drag to the left on a list's row opens its swipe actions, delete and the row's PDF; a click
 // on the PDF writes the row alone into a PDF and says so.
 TEST_F(WindowTest, ARowsSwipeInTheWindowOffersItsPDFBesideDelete) {
@@ -2101,23 +2219,7 @@ TEST_F(WindowTest, ARowsSwipeInTheWindowOffersItsPDFBesideDelete) {
     std::vector<std::string> offered;
     auto measure = [&](quillora::cli::ScriptInterpreter& interpreter) {
         addPlaceCommand(interpreter, at);
-        // The open swipe's actions, by their pictures' names, and where each is on the screen.
-        interpreter.addCommand(
-            "actions", "actions", [&](quillora::cli::ScriptInterpreter&, const quillora::cli::ScriptLine&) {
-                auto table = std::dynamic_pointer_cast<platform::UITableView>(
-                    quillora::cli::ScriptInterpreter::control("table"));
-                ASSERT_TRUE(table && table->openSwipe()) << "no swipe is open";
-                const auto rects = table->swipeActionRects();
-                const auto& actions = table->openSwipe()->actions();
-                ASSERT_EQ(rects.size(), actions.size());
-                for (std::size_t i = 0; i < actions.size(); ++i) {
-                    const std::string name = actions[i]->image ? actions[i]->image->name() : "";
-                    offered.push_back(name);
-                    const platform::CGRect shown{rects[i].minX(), rects[i].minY() - table->contentOffsetY(),
-                                                 rects[i].width(), rects[i].height()};
-                    at[name] = table->convertRect_toView(shown, nullptr);
-                }
-            });
+        addSwipeActionsCommand(interpreter, at, offered);
     };
     drawScreens("at SaveDynamicButton\ntap SaveDynamicButton\nwait 1\nat table\npicture list\n", size.first,
                 size.second, measure);

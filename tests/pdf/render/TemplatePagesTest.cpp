@@ -857,6 +857,37 @@ TEST_F(TemplatePagesTest, TheStripsBreakTheSampleAddressWhereAnAddressBreaks) {
     }
 }
 
+// Strips cut from one sheet are alike: a long web address breaks into the same lines in each of
+// the four, which stand at equal steps across the page (their text centred in strips of one width).
+TEST_F(TemplatePagesTest, TheFourStripsShareOneWidthAndBreakAnAddressAlike) {
+    auto values = sampleValues();
+    values["Website"] = "https://www.example.org/listings/apartment-42/photos";
+    for (const char* name : {"rentflyer", "saleflyer"}) {
+        SCOPED_TRACE(name);
+        const auto& row = *pdfTemplateNamed(name);
+        const auto pages = pdfWordBoxes(print(row, page(row, values, "Flat By The Park"), "strips-address"));
+        // The address's pieces by printed line (their top), each line's pieces from left to right.
+        std::map<long, std::vector<test::PdfWord>> lines;
+        for (const auto& p : pages)
+            for (const auto& w : p.words)
+                if (w.text.size() > 1 && values.at("Website").find(w.text) != std::string::npos)
+                    lines[std::lround(w.yMin)].push_back(w);
+        ASSERT_FALSE(lines.empty());
+        std::string read;
+        for (auto& [top, pieces] : lines) {
+            ASSERT_EQ(pieces.size(), 4u) << "line at " << top << " is not in every strip";
+            std::sort(pieces.begin(), pieces.end(), [](auto& a, auto& b) { return a.xMin < b.xMin; });
+            for (std::size_t i = 1; i < 4; ++i) {
+                EXPECT_EQ(pieces[i].text, pieces[0].text) << "strip " << i + 1 << " breaks elsewhere";
+                EXPECT_NEAR(pieces[i].xMin - pieces[i - 1].xMin, pieces[1].xMin - pieces[0].xMin, 0.5)
+                    << "strip " << i + 1 << " at " << pieces[i].xMin << " is not as wide as the others";
+            }
+            read += pieces[0].text;
+        }
+        EXPECT_EQ(read, values.at("Website")) << "each strip reads the address whole";
+    }
+}
+
 // Right-to-left lines of a transcript -------------------------------------------------------------
 
 // The printed lines holding Hebrew or Arabic letters, as a reader sees them (left to right).

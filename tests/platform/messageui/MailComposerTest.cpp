@@ -9,8 +9,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/RunLoop.h"
@@ -649,6 +652,70 @@ TEST_F(MailComposerScreenTest, AnAddressWithALocalPartBeyondAsciiIsRefusedAndThe
     ASSERT_EQ(touch(*composer->sendButton(), "Send"), "");
     ASSERT_EQ(delegate->outcomes.size(), 1u);
     EXPECT_EQ(delegate->outcomes[0].result, MFMailComposeResult::Sent);
+}
+
+// From Send on, what the kept message holds is what the rows show: while the message is written
+// (its folder held by another program) or handed to the mail client, no row takes keys.
+TEST_F(MailComposerScreenTest, FromSendOnTheRowsTakeNoKeysAndTheKeptMessageIsWhatTheyShow) {
+    struct Case {
+        const char* what;
+        // Makes Send wait; returns what ends the wait.
+        std::function<std::function<void()>()> hold;
+    };
+    const Case cases[] = {
+        {"handed to the mail client",
+         [] {
+             auto service = std::make_shared<OutboxMailService>();
+             service->setHandOffEnabled([] { return true; });
+             service->setProcessRunner([](const std::vector<std::string>& argv, OutboxMailService::Output) {
+                 return std::optional<OutboxMailService::ProcessResult>(
+                     {0, argv[0] == "xdg-mime" ? "mail.desktop\n" : ""});
+             });
+             MailService::setShared(service);
+             return std::function<void()>([] {});
+         }},
+        {"its folder held by another program",
+         [this] {
+             std::filesystem::create_directories(outbox());
+             const int other = ::open(outbox().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+             return std::function<void()>([other] { ::close(other); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != &cases[0]) {
+            composer = std::make_shared<MFMailComposeViewController>();
+            composer->mailComposeDelegate = delegate;
+            composer->setToRecipients({"support@example.org"});
+            composer->setSubject("Grüße from the app");
+            root->presentViewController_animated_completion(composer, true, nullptr);
+            runUntilIdle();
+        }
+        auto letGo = c.hold();
+        ASSERT_EQ(touch(*composer->subjectField(), "Subject"), "");
+        ASSERT_TRUE(composer->userSend());
+        ASSERT_TRUE(composer->isBusy());
+        EXPECT_FALSE(KeyboardInput::insertText(" typed late")) << "the subject took keys after Send";
+        for (auto row : {std::static_pointer_cast<UIView>(composer->toField()),
+                         std::static_pointer_cast<UIView>(composer->subjectField()),
+                         std::static_pointer_cast<UIView>(composer->bodyView())}) {
+            touch(*row, "row");
+            EXPECT_FALSE(KeyboardInput::insertText("x")) << "a row took keys after Send";
+        }
+        letGo();
+        advance(NSFileManager::kFolderLockWait);
+        runUntilIdle();
+        ASSERT_EQ(delegate->outcomes.size(), static_cast<std::size_t>(&c - cases + 1));
+        EXPECT_EQ(delegate->outcomes.back().result, MFMailComposeResult::Sent);
+        const auto mail = parse(*composer->writtenFile());
+        ASSERT_TRUE(mail);
+        EXPECT_EQ(mail->subject, composer->subjectField()->text());
+        EXPECT_EQ(mail->body, composer->bodyView()->text());
+        MailService::setShared(nullptr);
+        root->dismissViewControllerAnimated_completion(false, nullptr);
+        runUntilIdle();
+    }
 }
 
 TEST_F(MailComposerScreenTest, AMailThatCannotBeWrittenKeepsTheComposerOpenAndAnAlertSaysWhy) {
