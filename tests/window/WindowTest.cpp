@@ -510,10 +510,9 @@ TEST_F(WindowEditingTest, InTheEditorSheetAClickShiftArrowsTypingUndoAndReturnEd
     const platform::CGPoint middle = intoFirstLine(sheet.at("Editor"), 0.3, 18);
     const std::string original = "The hen laid an egg and the fox ran off with it.";
     const std::vector<Act> acts = {
-        clickAt(transcript), waitAMoment(),      clickAt(middle),    key("ctrl+a"),
-        typing(original),    waitAMoment(),      clickAt(middle),    key("shift+Right"),
-        key("shift+Right"),  key("shift+Right"), key("shift+Right"), key("shift+Right"),
-        typing("WORD"),      key("ctrl+z"),      key("Right"),       key("Return")};
+        clickAt(transcript), waitAMoment(),      key("ctrl+a"),      typing(original),   waitAMoment(),
+        clickAt(middle),     key("shift+Right"), key("shift+Right"), key("shift+Right"), key("shift+Right"),
+        key("shift+Right"),  typing("WORD"),     key("ctrl+z"),      key("Right"),       key("Return")};
     const auto expected = home / "expected.png";
     headless(script(acts, "Editor") + "press Save\nwait 1\n", home / "headless", window.size, expected);
     // What the headless run stored: the five characters after the click are back, and a new line
