@@ -1,5 +1,6 @@
 #include "dictation/VoiceCommands.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/foundation/TextUtils.h"
@@ -112,6 +113,27 @@ std::string lowerAll(std::string word) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return word;
 }
+
+bool holds(const VoiceCommandStep& longer, const VoiceCommandStep& shorter) {
+    if (longer.spoken.size() <= shorter.spoken.size()) return false;
+    if (longer.ignoresCase || shorter.ignoresCase)
+        return !platform::findAllCaseInsensitive(longer.spoken, shorter.spoken).empty();
+    return longer.spoken.find(shorter.spoken) != std::string::npos;
+}
+
+// A food word that holds an earlier one ("Pineapple" holds "Apple", "Eggplant" holds "egg") would
+// otherwise never match: the shorter word has already turned its middle into a symbol ("Pine🍎").
+// Such a word runs just before the first step it holds; the others keep their order.
+void runLongerFormsFirst(std::vector<VoiceCommandStep>& steps) {
+    for (std::size_t j = 1; j < steps.size(); ++j)
+        for (std::size_t i = 0; i < j; ++i)
+            if (holds(steps[j], steps[i])) {
+                std::rotate(steps.begin() + static_cast<std::ptrdiff_t>(i),
+                            steps.begin() + static_cast<std::ptrdiff_t>(j),
+                            steps.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+                break;
+            }
+}
 } // namespace
 
 const VoiceCommandTable& recipeVoiceCommands() {
@@ -126,6 +148,7 @@ const VoiceCommandTable& recipeVoiceCommands() {
         t.steps.push_back({lowerFirst(kCheckMarkPhrase), "✔️", false});
         for (const auto& food : kFood)
             t.steps.push_back({food.spoken, food.symbol});
+        runLongerFormsFirst(t.steps);
         return t;
     }();
     return table;
