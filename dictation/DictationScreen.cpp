@@ -505,7 +505,12 @@ void DictationScreen::Refresh() {
 
 void DictationScreen::resignTranscriptAfterDelay() {
     DispatchQueue::main().asyncAfter(0.7, [weak = weakScreen()] {
-        if (auto s = weak.lock()) s->transcript()->resignFirstResponder();
+        auto s = weak.lock();
+        if (!s) return;
+        s->transcript()->resignFirstResponder();
+        // The editor the touch opened took the keys at once: the overlay the touch raised goes now,
+        // as it does when the transcript lets them go.
+        if (s->overlayShown() && !s->ownTextHasKeys()) s->takeOverlayDown();
     });
 }
 
@@ -513,6 +518,10 @@ void DictationScreen::resignTranscriptAfterDelay() {
 
 bool DictationScreen::overlayShown() const {
     return Clipboard_keyboard && !Clipboard_keyboard->isHidden();
+}
+
+bool DictationScreen::ownTextHasKeys() const {
+    return transcript()->isFirstResponder() || (Clipboard_keyboard && Clipboard_keyboard->isFirstResponder());
 }
 
 void DictationScreen::setTranscriptText(const std::string& text) {
@@ -528,9 +537,11 @@ void DictationScreen::writeTranscript(const std::string& text) {
     setTranscriptText(text);
 }
 
-bool DictationScreen::textViewShouldBeginEditing(UITextView&) {
+bool DictationScreen::textViewShouldBeginEditing(UITextView& view) {
     console().print("should editing begin");
+    openingFromOverlay_ = &view == Clipboard_keyboard.get();
     textEditButtonTapped();
+    openingFromOverlay_ = false;
     return true;
 }
 
@@ -559,6 +570,10 @@ void DictationScreen::textViewDidChange(UITextView& view) {
 void DictationScreen::keyboardWillShow(const NSNotification& notification) {
     const auto& look = screen_.keyboardOverlay;
     if (!look) return;
+    // The keyboard of a sheet's field (the editor's) is the sheet's: no overlay stands in under it,
+    // and its going takes none away.
+    sheetHasKeys_ = presentedViewController() && !ownTextHasKeys();
+    if (sheetHasKeys_) return;
     if (auto end = notification.rectForKey(UIKeyboardFrameEndUserInfoKey)) {
         console().print("KeyBoard height");
         console().print(printed(end->height()));
@@ -620,7 +635,14 @@ void DictationScreen::setUpClipboardKeyboard() {
 
 void DictationScreen::keyboardWillHide2() {
     console().print("Keyboard hide");
-    if (!Clipboard_keyboard) return;
+    if (std::exchange(sheetHasKeys_, false) && presentedViewController()) return;
+    if (Clipboard_keyboard) takeOverlayDown();
+}
+
+void DictationScreen::takeOverlayDown() {
+    // Only an overlay standing in for the transcript holds what was typed last: a hidden one holds
+    // an older copy.
+    const bool stoodIn = overlayShown();
     Clipboard_keyboard->setHidden(true);
     transcript()->setHidden(false);
     Clipboard_keyboard->resignFirstResponder();
@@ -628,7 +650,9 @@ void DictationScreen::keyboardWillHide2() {
     // refused authorization or an unavailable recognizer.
     if (recordButtonMayBeEnabled()) recordButton->setEnabled(true);
     transcript()->resignFirstResponder();
-    transcript()->setText(Clipboard_keyboard->text());
+    // Under a sheet (the editor, closing with its keyboard) nobody could type into the overlay: the
+    // transcript holds what the sheet saved and the phrases since, the overlay an older copy.
+    if (stoodIn && !presentedViewController()) transcript()->setText(Clipboard_keyboard->text());
 }
 
 void DictationScreen::handleKeyboardNotification(const NSNotification& notification) {
@@ -969,8 +993,10 @@ void DictationScreen::textEditButtonTapped() {
     defaults->setObject_forKey(transcript()->text(), key(keys::saveclipBoardText));
     SwiftUIEditView editor;
     editor.presentingVC = std::weak_ptr<UIViewController>(strongScreen());
-    editor.takesKeysOnOpen = !screen_.keyboardOverlay;
     auto host = std::make_shared<UIHostingController>(editor);
+    // Opened by a touch on the overlay, the editor leaves it the keys: the overlay stands in front
+    // of the transcript for typing.
+    host->setFocusesOnAppear(!openingFromOverlay_);
     editor_ = OpenedEditor{host, editor, editor.text.get()};
     appendedWhileEditing_.clear();
     presentViewController_animated_completion(host, true, nullptr);

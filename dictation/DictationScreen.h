@@ -323,6 +323,10 @@ private:
     void layOutTextViewsAndPicker();
     void exposeOutlets();
     bool overlayShown() const;
+    // The transcript or its overlay has the keys (not a sheet's field).
+    bool ownTextHasKeys() const;
+    // The overlay hidden and the transcript back in its place, with what was typed into the overlay.
+    void takeOverlayDown();
     void printKeyboardFrames(const platform::UIKeyboardFrames& frames);
     void applyStoredFontSize();
     void readDataFile();
@@ -346,6 +350,10 @@ private:
         std::string openedOn;
     };
     std::optional<OpenedEditor> editor_;
+    // The editor being opened is opened by a touch on the keyboard overlay.
+    bool openingFromOverlay_ = false;
+    // The keyboard up is a sheet's field's (the editor's), not the transcript's or the overlay's.
+    bool sheetHasKeys_ = false;
     // The editor's sheet is up.
     bool editorShown() const;
     // What the engine appended to the transcript since the editor opened; its Save keeps it after

@@ -76,8 +76,8 @@ AnyView SwiftUIEditView::body() const {
                                .padding(EdgeInsets{3, 3, 3, 3})}),
          Spacer()});
 
-    AnyView field = TextEditor(text.binding(), "Editor");
-    if (takesKeysOnOpen) field = field.defaultFocus();
+    // The text takes the keys as the sheet appears, the caret at its end.
+    AnyView field = TextEditor(text.binding(), "Editor").defaultFocus();
     AnyView editor =
         ZStack({Text("Editor"),
                 field.background(Color::white())

@@ -26,11 +26,6 @@ struct SwiftUIEditView {
     platform::swiftui::State<platform::NSInteger> checkchangedtextinEdit;
     // The text as the editor opened on it: what Escape tells changes from.
     std::string openedText;
-    // The editor's text takes the keys as the sheet appears, the caret at its end. Off for a
-    // screen with a keyboard overlay: the keyboard rising for the editor would put the overlay in
-    // its transcript's place behind the sheet (a click on the editor's text gives it the keys).
-    bool takesKeysOnOpen = true;
-
     auto states() { return std::tie(text, checkchangedtextinEdit); }
     platform::swiftui::AnyView body() const;
 

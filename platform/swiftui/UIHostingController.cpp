@@ -110,16 +110,19 @@ void UIHostingController::viewWillAppear(bool) {
 }
 
 void UIHostingController::viewDidAppear(bool) {
+    if (!focusesOnAppear_) return;
     // Once the touch that opened the screen is over: a text it touched takes the focus as it ends.
     DispatchQueue::main().async([weak = weakSelf<UIHostingController>()] {
-        auto me = weak.lock();
-        auto hosting = me ? std::dynamic_pointer_cast<HostingView>(me->view()) : nullptr;
-        if (!hosting || !hosting->focusedPath().empty() || !me->isShown() || me->presentedViewController())
-            return;
-        const Node* field =
-            me->host()->tree().find([](const Node& n) { return n.setText && n.modifier("defaultFocus"); });
-        if (field) hosting->focusField(field->path);
+        if (auto me = weak.lock()) me->takeDefaultFocus();
     });
+}
+
+void UIHostingController::takeDefaultFocus() {
+    auto hosting = std::dynamic_pointer_cast<HostingView>(view());
+    if (!hosting || !hosting->focusedPath().empty() || !isShown() || presentedViewController()) return;
+    const Node* field =
+        host()->tree().find([](const Node& n) { return n.setText && n.modifier("defaultFocus"); });
+    if (field) hosting->focusField(field->path);
 }
 
 bool UIHostingController::escapeKeyPressed() {

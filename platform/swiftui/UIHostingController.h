@@ -30,8 +30,11 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    // The field marked defaultFocus takes the keys.
+    // The field marked defaultFocus takes the keys, once the touch that opened the screen is over
+    // (unless the keys are left to the text that opened it: setFocusesOnAppear).
     void viewDidAppear(bool animated) override;
+    // Whether the defaultFocus field takes the keys as the screen appears (else at takeDefaultFocus).
+    void setFocusesOnAppear(bool focuses) { focusesOnAppear_ = focuses; }
     void viewDidDisappear(bool animated) override;
     // A view's onExitCommand answers Escape; without one the sheet is closed.
     bool escapeKeyPressed() override;
@@ -43,11 +46,15 @@ protected:
     void didDismissPresentedViewController(const std::shared_ptr<UIViewController>& gone) override;
 
 private:
+    // Gives the keys to the field marked defaultFocus, unless one of its fields has them already or
+    // the screen is not the one in front.
+    void takeDefaultFocus();
     void wire();
     void presentSheet(const AnyView& content);
 
     std::shared_ptr<ViewHost> host_;
     bool wired_ = false;
+    bool focusesOnAppear_ = true;
     std::weak_ptr<UIViewController> sheetController_;
     std::any sheetCoordinator_;
     // The host of the hosting controller that presented this one as a sheet.

@@ -151,3 +151,55 @@ TEST_F(EditorSheetWindowTest, TheEditorTakesTheKeysAsItOpensAndEscapeAsksBeforeD
     EXPECT_NE(preferences(home / "app").find("Typed at once."), std::string::npos)
         << "the typed words are stored: " << preferences(home / "app");
 }
+
+// On the screens with the keyboard overlay too, the editor the pencil (or, with no words yet, a
+// touch on the transcript) opens takes the keys at once, and what is typed there, not an older copy
+// of the transcript, is what its Save keeps.
+TEST_F(EditorSheetWindowTest, ThePencilsEditorTakesTheKeysAtOnceOnTheOverlayScreens) {
+    struct Screen {
+        const char* name;
+        int segment;
+        const char* typed;
+    };
+    const Screen screens[] = {{"Notes", 1, " notes typed at once"}, {"Recipe", 2, " recipe typed at once"}};
+    std::string script = "scripted\nmicrophone silence\nframe segmentcontrol\nplace recordButton\n";
+    for (const auto& s : screens)
+        script +=
+            std::string("segment segmentcontrol ") + s.name +
+            "\nwait 1\ntap recordButton\nfinal Words\ntap recordButton\nwait 2\nplace EditIndicatorButton\n"
+            "tap EditIndicatorButton\nwait 1\nplace Save\npress Save\nwait 1\n";
+    const auto found = places(script);
+    ASSERT_EQ(found.size(), 4u) << "places found: " << found.size();
+    const auto& bar = found.at("frame segmentcontrol");
+
+    ChildProcess app;
+    Controls controls;
+    std::string id;
+    std::pair<int, int> size;
+    ASSERT_NO_FATAL_FAILURE(openFirstScreen(app, home / "app", controls, id, size));
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.name);
+        clickAndSettle(id, size,
+                       platform::CGRect{bar.minX() + bar.width() * s.segment / 3, bar.minY(), bar.width() / 3,
+                                        bar.height()});
+        const std::size_t tasks = printed("start recodring again ");
+        click(id, size, found.at("recordButton"));
+        ASSERT_TRUE(waitForPrinted("start recodring again ", tasks)) << "the clip never ended a task";
+        clickAndSettle(id, size, found.at("recordButton"));
+        ASSERT_TRUE(x_->waitUntilStill(id));
+        clickAndSettle(id, size, found.at("EditIndicatorButton"));
+        ASSERT_TRUE(x_->waitUntilStill(id));
+        andSettle(id, [&] { ASSERT_TRUE(x_->type(s.typed)); });
+        clickAndSettle(id, size, found.at("Save"));
+        ASSERT_TRUE(x_->waitUntilStill(id));
+    }
+    ASSERT_TRUE(quillora::test::sendCloseRequest(display_, std::stoul(id)));
+    EXPECT_EQ(app.wait(kHangLimit), 0) << readFile(home / "app.log");
+    // The notes screen's words are in its list, kept as the switch left it; the recipe screen's in
+    // the stored transcript.
+    std::string stored;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(home / "app"))
+        if (file.is_regular_file()) stored += readFile(file.path());
+    for (const auto& s : screens)
+        EXPECT_NE(stored.find(s.typed), std::string::npos) << "the typed words are stored";
+}
