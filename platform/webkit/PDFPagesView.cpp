@@ -59,6 +59,7 @@ PDFPagesView::Opened PDFPagesView::openFile(const std::filesystem::path& file, G
     }
     if (auto missing = LazyLibrary::load("libpoppler-glib.so.8")) {
         out.failure = *missing;
+        out.viewerMissing = true;
         return out;
     }
     GError* error = nullptr;
