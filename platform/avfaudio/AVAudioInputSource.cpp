@@ -11,8 +11,34 @@
 #include <sndfile.h>
 
 #include "platform/avfaudio/AVAudioSession.h"
+#include "platform/foundation/LazyLibrary.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
+
+// The sound-file reader (with its eight codec libraries) is opened when a file is first spoken into
+// the microphone, the sound system when a capture device is first opened.
+#define sf_close QUILLORA_LAZY("libsndfile.so.1", sf_close)
+#define sf_open QUILLORA_LAZY("libsndfile.so.1", sf_open)
+#define sf_readf_float QUILLORA_LAZY("libsndfile.so.1", sf_readf_float)
+#define sf_strerror QUILLORA_LAZY("libsndfile.so.1", sf_strerror)
+#define snd_lib_error_set_handler QUILLORA_LAZY("libasound.so.2", snd_lib_error_set_handler)
+#define snd_pcm_close QUILLORA_LAZY("libasound.so.2", snd_pcm_close)
+#define snd_pcm_hw_params QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params)
+#define snd_pcm_hw_params_any QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_any)
+#define snd_pcm_hw_params_set_access QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_access)
+#define snd_pcm_hw_params_set_buffer_time_near                                                               \
+    QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_buffer_time_near)
+#define snd_pcm_hw_params_set_channels QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_channels)
+#define snd_pcm_hw_params_set_format QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_format)
+#define snd_pcm_hw_params_set_period_time_near                                                               \
+    QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_period_time_near)
+#define snd_pcm_hw_params_set_rate QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_rate)
+#define snd_pcm_hw_params_set_rate_resample                                                                  \
+    QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_rate_resample)
+#define snd_pcm_hw_params_sizeof QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_sizeof)
+#define snd_pcm_open QUILLORA_LAZY("libasound.so.2", snd_pcm_open)
+#define snd_pcm_readi QUILLORA_LAZY("libasound.so.2", snd_pcm_readi)
+#define snd_pcm_recover QUILLORA_LAZY("libasound.so.2", snd_pcm_recover)
 
 namespace platform {
 
@@ -108,16 +134,17 @@ struct PcmCloser {
 
 class CaptureDeviceInput final : public AVAudioInputSource {
 public:
-    CaptureDeviceInput(std::string device, double rate) : device_(std::move(device)), format_(rate, 1) {
-        static std::once_flag once;
-        std::call_once(once, [] { snd_lib_error_set_handler(&quietAlsa); });
-    }
+    CaptureDeviceInput(std::string device, double rate) : device_(std::move(device)), format_(rate, 1) {}
     std::string name() const override { return "capture device " + device_; }
     AVAudioFormat format() const override { return format_; }
     bool isLive() const override { return true; }
 
     std::optional<NSError> open() override {
         if (pcm_) return std::nullopt;
+        if (auto missing = LazyLibrary::load("libasound.so.2"))
+            return NSError{AVFAudioErrorDomain, -10851, "no input device: " + *missing};
+        static std::once_flag once;
+        std::call_once(once, [] { snd_lib_error_set_handler(&quietAlsa); });
         snd_pcm_t* pcm = nullptr;
         if (snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_CAPTURE, 0) < 0 || !pcm)
             return NSError{AVFAudioErrorDomain, -10851, "no input device"};
@@ -214,6 +241,7 @@ std::shared_ptr<AVAudioInputSource> AVAudioInputSource::file(const std::filesyst
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return refuse(std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file");
+    if (auto missing = LazyLibrary::load("libsndfile.so.1")) return refuse(*missing);
     SF_INFO info{};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
     if (f && (info.samplerate < kMinFileSampleRate || info.samplerate > kMaxFileSampleRate)) {

@@ -7,7 +7,22 @@
 #include <sndfile.h>
 
 #include "platform/avfaudio/AVAudioInputSource.h"
+#include "platform/foundation/LazyLibrary.h"
 #include "platform/foundation/Sandbox.h"
+
+// Opened when a sound is first played (see AVAudioInputSource.cpp).
+#define sf_close QUILLORA_LAZY("libsndfile.so.1", sf_close)
+#define sf_open QUILLORA_LAZY("libsndfile.so.1", sf_open)
+#define sf_readf_float QUILLORA_LAZY("libsndfile.so.1", sf_readf_float)
+#define sf_strerror QUILLORA_LAZY("libsndfile.so.1", sf_strerror)
+#define snd_lib_error_set_handler QUILLORA_LAZY("libasound.so.2", snd_lib_error_set_handler)
+#define snd_pcm_close QUILLORA_LAZY("libasound.so.2", snd_pcm_close)
+#define snd_pcm_drain QUILLORA_LAZY("libasound.so.2", snd_pcm_drain)
+#define snd_pcm_drop QUILLORA_LAZY("libasound.so.2", snd_pcm_drop)
+#define snd_pcm_open QUILLORA_LAZY("libasound.so.2", snd_pcm_open)
+#define snd_pcm_recover QUILLORA_LAZY("libasound.so.2", snd_pcm_recover)
+#define snd_pcm_set_params QUILLORA_LAZY("libasound.so.2", snd_pcm_set_params)
+#define snd_pcm_writei QUILLORA_LAZY("libasound.so.2", snd_pcm_writei)
 
 namespace platform {
 
@@ -44,6 +59,7 @@ struct SoundFileCloser {
 
 // The output device set up for the file's rate and channels, or none.
 Pcm openOutput(const std::string& device, const SF_INFO& info) {
+    if (LazyLibrary::load("libasound.so.2")) return nullptr;
     static std::once_flag once;
     std::call_once(once, [] { snd_lib_error_set_handler(&quietAlsa); });
     snd_pcm_t* pcm = nullptr;
@@ -91,6 +107,13 @@ void AVAudioPlayer::setOutputDevice(std::string device) {
 std::shared_ptr<AVAudioPlayer> AVAudioPlayer::initWithContentsOfURL(const std::filesystem::path& url,
                                                                     const std::string&,
                                                                     std::optional<NSError>* error) {
+    if (auto missing = LazyLibrary::load("libsndfile.so.1")) {
+        if (error)
+            *error = NSError{"NSOSStatusErrorDomain", 2003334207,
+                             "The operation couldn’t be completed. (" + url.filename().string() + ": " +
+                                 *missing + ")"};
+        return nullptr;
+    }
     SF_INFO info{};
     SNDFILE* file = sf_open(url.c_str(), SFM_READ, &info);
     if (!file || info.samplerate <= 0) {

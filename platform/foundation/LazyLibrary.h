@@ -1,6 +1,6 @@
 #pragma once
-// A library that only some runs use (the window's toolkit, video, mail, vector symbols, the
-// speech engine) is opened the first time one of its features is used, not when the program
+// A library that only some runs use (the window's toolkit, the PDF viewer, video, mail, vector
+// symbols, the speech engine) is opened the first time one of its features is used, not when the program
 // starts: the dynamic loader's work for it, which every headless script and every window otherwise
 // paid before its first line, falls on the runs that use it. A source file that calls such a
 // library includes its headers, then names each function it calls:
@@ -20,9 +20,10 @@
 // program names for a library is looked up by that one question, so a library it accepts has them
 // all.
 //
-// Only a C library can wait. A C++ one with static objects of its own (poppler) registers their
-// destruction when it is opened, after the program's own long-lived objects, so at exit it would
-// be torn down first and the program's last PDF view, released later, would use it destroyed.
+// A C++ library with static objects of its own (poppler) registers their destruction when it is
+// opened, after the program's own long-lived objects, so a normal exit would tear it down first.
+// It can wait only because the program's process ends without static destructors (ProcessEnd):
+// nothing of it is destroyed while a PDF view of the program still holds a document.
 
 #include <algorithm>
 #include <atomic>

@@ -160,6 +160,12 @@ std::string canonicalPath(const std::string& path) {
     if (ec) canonical = fs::absolute(path, ec).lexically_normal();
     return ec ? path : canonical.string();
 }
+
+// Whether `file` lies in the sandbox's tmp folder, however either is spelled.
+bool isTemporary(const std::string& file) {
+    const fs::path folder = fs::path(canonicalPath(file)).parent_path();
+    return !folder.empty() && folder == fs::path(canonicalPath(Sandbox::tmp().string()));
+}
 } // namespace
 
 bool NSFileManager::takeFileTurn(const std::string& file, double wait) const {
@@ -464,9 +470,9 @@ public:
         }
         return !error_;
     }
-    // Flushes the bytes to disk and closes the file: the error, or 0.
-    int finish() {
-        if (!error_ && ::fsync(fd_) != 0) error_ = errno;
+    // Flushes the bytes to disk when `flush`, and closes the file: the error, or 0.
+    int finish(bool flush) {
+        if (!error_ && flush && ::fsync(fd_) != 0) error_ = errno;
         if (::close(fd_) != 0 && !error_) error_ = errno;
         fd_ = -1;
         return error_;
@@ -587,13 +593,18 @@ std::optional<NSError> NSFileManager::writeAtomically(const std::string& path, c
         // A new file is nobody else's to read, whatever the umask made of mkstemp's 0600.
         ::fchmod(fd, 0600);
     }
-    int err = temporary.finish();
+    // The sandbox's tmp folder holds what the program makes again when it is wanted (the print
+    // Preview shows), which the system may purge at any time: its files are not waited onto the
+    // disk, which on a busy disk took longer than the print itself. They are replaced whole all
+    // the same.
+    const bool durable = !isTemporary(*resolved);
+    int err = temporary.finish(durable);
     if (!err && ::rename(temporary.path().c_str(), resolved->c_str()) != 0) err = errno;
     if (err) return NSError::posix(err, what);
     temporary.placed();
     // The new name lives in the folder: until the folder is on disk too, a power cut can bring
     // back the old file after the save was reported done.
-    if (int failed = syncFolderOf(target)) return NSError::posix(failed, what);
+    if (int failed = durable ? syncFolderOf(target) : 0) return NSError::posix(failed, what);
     return std::nullopt;
 }
 
@@ -609,7 +620,7 @@ std::optional<std::string> NSFileManager::writeNewFile(const PathCandidate& path
     if (temporary.error()) return failed(temporary.error());
     temporary.write(bytes);
     if (!temporary.error()) ::fchmod(temporary.fd(), 0600);
-    if (int err = temporary.finish()) return failed(err);
+    if (int err = temporary.finish(true)) return failed(err);
     // More files of one name than anyone makes: something else is wrong with the folder.
     constexpr int kMostAttempts = 1000;
     for (int attempt = 1; attempt <= kMostAttempts; ++attempt) {

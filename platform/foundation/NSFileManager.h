@@ -57,7 +57,8 @@ public:
                                                                              bool intermediates) const;
     // Writes `bytes` to a temporary file beside `path`, flushes it to disk, renames it over `path`
     // and flushes the folder: readers see the old content or the new, never a mix, and a save
-    // reported done survives a power cut. The folder must exist. A
+    // reported done survives a power cut (except in the sandbox's tmp folder, whose files the
+    // program makes again when wanted: they are not flushed). The folder must exist. A
     // symbolic link at `path` is written through: its target gets the new content and the link
     // stays. A file replaced keeps its permissions and, where the system lets us, its owner; one
     // we may not write is refused, not replaced; a new file is its owner's alone (0600, whatever

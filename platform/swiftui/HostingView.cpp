@@ -28,11 +28,14 @@ HostingView::HostingView(std::shared_ptr<ViewHost> host)
 const ViewLayout& HostingView::layout() const {
     const Node& tree = host_->tree();
     CGSize size = bounds().size;
-    if (!layout_ || layoutGeneration_ != host_->generation() || layoutSize_ != size ||
-        layoutOffsets_ != offsets_) {
+    if (!layout_ || layoutGeneration_ != host_->generation() || layoutSize_ != size) {
         layout_ = std::make_unique<ViewLayout>(tree, size, text_, host_->colorScheme(), &offsets_);
         layoutGeneration_ = host_->generation();
         layoutSize_ = size;
+        layoutOffsets_ = offsets_;
+    } else if (layoutOffsets_ != offsets_) {
+        // A scroll moves what the scroll view holds: nothing is measured again.
+        layout_->scroll(offsets_);
         layoutOffsets_ = offsets_;
     }
     return *layout_;

@@ -1010,6 +1010,60 @@ CGSize textFieldInset(const Node& field) {
     return field.modifier("textFieldStyle") ? CGSize{7, 7} : CGSize{5, 3};
 }
 
+namespace {
+
+void moveBoxes(std::vector<LayoutBox>& boxes, CGPoint by);
+
+// Moves a box and everything laid out in it.
+void moveBox(LayoutBox& b, CGPoint by) {
+    b.frame.origin = {b.frame.minX() + by.x, b.frame.minY() + by.y};
+    moveBoxes(b.children, by);
+    moveBoxes(b.content, by);
+}
+
+void moveBoxes(std::vector<LayoutBox>& boxes, CGPoint by) {
+    for (LayoutBox& c : boxes)
+        moveBox(c, by);
+}
+
+// Sets the offsets of the scroll views at and under `b`, clamped as placing them clamps them,
+// moving what each holds by the change.
+void scrollBoxes(LayoutBox& b, const ViewLayout::ScrollOffsets& offsets) {
+    if (b.modifier < 0 && hasScrollOffset(b.node->kind)) {
+        auto it = offsets.find(b.node->path);
+        CGPoint wanted = it != offsets.end() ? it->second : CGPoint{};
+        const CGSize size = b.frame.size;
+        CGPoint now;
+        if (b.node->kind == ViewKind::scrollView) {
+            const bool horizontal = b.node->textProp("axis") == "horizontal";
+            const double most = std::max(0.0, horizontal ? b.contentSize.width - size.width
+                                                         : b.contentSize.height - size.height);
+            now = horizontal ? CGPoint{std::clamp(wanted.x, 0.0, most), 0}
+                             : CGPoint{0, std::clamp(wanted.y, 0.0, most)};
+        } else {
+            now = {b.node->kind == ViewKind::textEditor ? 0 : wanted.x,
+                   std::clamp(wanted.y, 0.0, std::max(0.0, b.contentSize.height - size.height))};
+        }
+        // A scroll view's content is placed at its offset, a list's rows at its vertical one; an
+        // editor draws its text at its own.
+        const bool scrollView = b.node->kind == ViewKind::scrollView;
+        const CGPoint by{scrollView ? b.contentOffset.x - now.x : 0,
+                         b.node->kind == ViewKind::textEditor ? 0 : b.contentOffset.y - now.y};
+        b.contentOffset = now;
+        if (by.x != 0 || by.y != 0) moveBoxes(b.children, by);
+    }
+    for (LayoutBox& c : b.children)
+        scrollBoxes(c, offsets);
+    for (LayoutBox& c : b.content)
+        scrollBoxes(c, offsets);
+}
+
+} // namespace
+
+void ViewLayout::scroll(const ScrollOffsets& offsets) {
+    scrollBoxes(root_, offsets);
+}
+
 ViewLayout::ViewLayout(const Node& root, CGSize size, const TextMeasurer& text, ColorScheme scheme,
                        const ScrollOffsets* offsets)
     : size_(size) {

@@ -117,6 +117,9 @@ public:
 
     const LayoutBox& root() const { return root_; }
     CGSize size() const { return size_; }
+    // The same layout at other scroll offsets, as laying it out again would give: a scroll view's
+    // offset only moves what it holds, whose sizes and places within it stay as they were.
+    void scroll(const ScrollOffsets& offsets);
 
     // The box of the view of the node at `path` (inside its modifiers), or its outermost box
     // (around all its modifiers).

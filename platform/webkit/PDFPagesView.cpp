@@ -9,8 +9,19 @@
 #include <poppler.h>
 
 #include "platform/foundation/FontLock.h"
+#include "platform/foundation/LazyLibrary.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Drawing.h"
+
+// poppler is opened when a PDF is first shown. It is a C++ library with static objects of its own,
+// destroyed at a normal exit before the objects the program made earlier: the program's process
+// ends without static destructors (ProcessEnd), so none of its PDF views outlives them.
+#define poppler_document_get_n_pages QUILLORA_LAZY("libpoppler-glib.so.8", poppler_document_get_n_pages)
+#define poppler_document_get_page QUILLORA_LAZY("libpoppler-glib.so.8", poppler_document_get_page)
+#define poppler_document_new_from_stream                                                                     \
+    QUILLORA_LAZY("libpoppler-glib.so.8", poppler_document_new_from_stream)
+#define poppler_page_get_size QUILLORA_LAZY("libpoppler-glib.so.8", poppler_page_get_size)
+#define poppler_page_render QUILLORA_LAZY("libpoppler-glib.so.8", poppler_page_render)
 
 namespace platform {
 
@@ -44,6 +55,11 @@ PDFPagesView::Opened PDFPagesView::openFile(const std::filesystem::path& file, G
         out.failure =
             "the file is larger than the " + std::to_string(kMaxFileLength >> 20) + " MB a PDF may have here";
         out.tooLarge = true;
+        return out;
+    }
+    if (auto missing = LazyLibrary::load("libpoppler-glib.so.8")) {
+        out.failure = *missing;
+        out.viewerMissing = true;
         return out;
     }
     GError* error = nullptr;

@@ -33,9 +33,11 @@ public:
     struct Opened {
         std::shared_ptr<PopplerDocument> document;
         std::vector<CGSize> pageSizes;
-        // Why nothing can be shown: poppler's reason, no page, or a file too large.
+        // Why nothing can be shown: poppler's reason, no page, a file too large, or poppler
+        // itself missing where the program runs.
         std::optional<std::string> failure;
         bool tooLarge = false;
+        bool viewerMissing = false;
     };
     // No PDF the application makes comes near this (5 MB of text print as 3.4 MB); poppler
     // searches a damaged file for about 40 ms a megabyte, so a bound keeps that to seconds.

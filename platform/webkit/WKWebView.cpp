@@ -91,11 +91,14 @@ void WKWebView::finish(const std::shared_ptr<WKNavigation>& navigation,
 std::optional<std::string> WKWebView::showPDF(const std::filesystem::path& path,
                                               PDFPagesView::Opened opened) {
     auto pages = std::make_shared<PDFPagesView>();
-    const bool tooLarge = opened.tooLarge;
+    const bool tooLarge = opened.tooLarge, viewerMissing = opened.viewerMissing;
     if (auto reason = pages->show(path, std::move(opened))) {
         console().print("WKWebView: cannot show the PDF " + path.string() + ": " + *reason);
+        // A file the viewer could not even look at is not said to be damaged.
         error_ = "The file \u201C" + path.filename().string() + "\u201D couldn\u2019t be opened because " +
-                 (tooLarge ? "it is too large." : "it isn\u2019t in the correct format.");
+                 (viewerMissing ? "PDF files cannot be shown here: " + *reason
+                  : tooLarge    ? std::string("it is too large.")
+                                : std::string("it isn\u2019t in the correct format."));
         return error_;
     }
     pdf_ = pages;

@@ -73,6 +73,19 @@ TEST_F(MissingLibraryTest, AFeatureWhoseLibraryIsMissingSaysSoAndTheRunEndsThrou
              "\ntap recordButton\nwait 2\nshow\nkey Return\nterminate\n",
          0,
          "alert title=\"Speech recognition cannot be used: "},
+        // The print is made; its preview cannot show it, and says why in its page.
+        {"libpoppler-glib.so.8",
+         {},
+         dictated + "segment segmentcontrol Dictation\ntap StickyDynamicButton\npress Essay\npress Preview\n"
+                    "wait 1\ntap PreviewButton\nwait 1\nshow\nterminate\n",
+         0,
+         "presented PreviewViewController"},
+        // A sound file spoken into the microphone cannot be read: the line fails, naming the library.
+        {"libsndfile.so.1",
+         {},
+         dictated + "microphone " + fastMicrophone.string() + "\nterminate\n",
+         1,
+         "could not be read: "},
         {"libgtk-4.so.1", {"--window"}, "", 1, "quillora: the window cannot be opened without its toolkit: "},
     };
     for (const auto& c : cases) {

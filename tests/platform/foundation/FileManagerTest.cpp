@@ -252,6 +252,35 @@ TEST_F(FileManagerTest, ASaveIsReportedDoneOnlyOnceTheFolderHoldingItIsOnDisk) {
     }
 }
 
+TEST_F(FileManagerTest, FilesOfTheTemporaryFolderAreReplacedWholeButNotWaitedOntoTheDisk) {
+    fs::create_directories(Sandbox::tmp());
+    fs::create_directories(Sandbox::documents());
+    // The tmp folder reached through a link is the tmp folder still; a folder inside it is not.
+    fs::create_directories(Sandbox::tmp() / "inner");
+    fs::create_directory_symlink(Sandbox::tmp(), home / "tmp-link");
+    struct Case {
+        std::string path;
+        std::size_t syncs;
+    };
+    const std::vector<Case> cases{
+        {(Sandbox::tmp() / "print.pdf").string(), 0},
+        {(home / "tmp-link" / "print.pdf").string(), 0},
+        {(Sandbox::tmp() / "inner" / "print.pdf").string(), 2},
+        {docs("print.pdf"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_EQ(fm.writeAtomically(c.path, "old"), std::nullopt);
+        std::vector<Sync> syncs;
+        watchedSyncs = &syncs;
+        auto error = fm.writeAtomically(c.path, "new");
+        watchedSyncs = nullptr;
+        EXPECT_EQ(error, std::nullopt);
+        EXPECT_EQ(fm.contentsAtPath(c.path), "new");
+        EXPECT_EQ(syncs.size(), c.syncs);
+    }
+}
+
 namespace {
 
 // A new file never takes a name that something holds, however many writers race for it: each

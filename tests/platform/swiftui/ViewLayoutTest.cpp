@@ -160,6 +160,53 @@ TEST_F(ViewLayoutTest, ScrollViewsShowTheirContentAtItsIdealLengthFromTheClamped
     EXPECT_EQ(textFrame("below").minY(), strip->frame.maxY() + 8);
 }
 
+// A layout moved to other scroll offsets is the layout made at them: every box where it would be,
+// every offset clamped alike, through nested scroll views and a list, back and forth.
+TEST_F(ViewLayoutTest, AScrolledLayoutIsTheLayoutLaidOutAtItsOffsets) {
+    std::vector<AnyView> rows, cells, items;
+    for (int i = 0; i < 10; ++i) {
+        rows.push_back(small("row" + std::to_string(i)));
+        cells.push_back(small("cell" + std::to_string(i)));
+        items.push_back(small("item" + std::to_string(i)));
+    }
+    AnyView view = VStack({ScrollView(VStack({ScrollView(Axis::horizontal, true, HStack(std::move(cells))),
+                                              VStack(std::move(rows))}))
+                               .frame(FrameOptions{{}, 80, {}, {}, {}, {}}),
+                           List(std::move(items)).frame(FrameOptions{{}, 60, {}, {}, {}, {}})});
+    const CGSize size{100, 200};
+    layOut(view, size);
+    std::vector<std::string> scrolls;
+    for (const Node* n : host->tree().findAll(
+             [](const Node& n) { return n.kind == ViewKind::scrollView || n.kind == ViewKind::list; }))
+        scrolls.push_back(n->path);
+    ASSERT_EQ(scrolls.size(), 3u);
+    const std::string &outer = scrolls[0], &inner = scrolls[1], &list = scrolls[2];
+    auto boxes = [](const ViewLayout& l) {
+        std::vector<std::pair<CGRect, CGPoint>> all;
+        l.forEach([&](const LayoutBox& b) { all.emplace_back(b.frame, b.contentOffset); });
+        return all;
+    };
+    const std::vector<ViewLayout::ScrollOffsets> steps{
+        {{outer, {0, 30}}},
+        {{outer, {0, 30}}, {inner, {25, 0}}},
+        {{outer, {0, 500}}, {inner, {-5, 0}}, {list, {0, 40}}},
+        {{outer, {0, -20}}, {inner, {1000, 0}}, {list, {0, 1000}}},
+        {{inner, {12.5, 0}}},
+        {},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        layout->scroll(steps[i]);
+        const ViewLayout fresh(host->tree(), size, text, ColorScheme::light, &steps[i]);
+        const auto scrolled = boxes(*layout), expected = boxes(fresh);
+        ASSERT_EQ(scrolled.size(), expected.size());
+        for (std::size_t b = 0; b < expected.size(); ++b) {
+            EXPECT_EQ(scrolled[b].first, expected[b].first) << "box " << b;
+            EXPECT_EQ(scrolled[b].second, expected[b].second) << "box " << b;
+        }
+    }
+}
+
 TEST_F(ViewLayoutTest, ModifiersApplyToEveryTextBelowThemUnlessATextSaysOtherwise) {
     layOut(VStack({Text("aa"), Text("bb").font(Font::system(20))}).font(Font::system(10)), {200, 200});
     EXPECT_EQ(textFrame("aa").size, CGSize(10, 10));
