@@ -216,17 +216,6 @@ gboolean runLoopDispatch(GSource* source, GSourceFunc, gpointer) {
 
 GSourceFuncs runLoopFuncs = {runLoopPrepare, runLoopCheck, runLoopDispatch, nullptr, nullptr, nullptr};
 
-// GTK lays out and draws the text of its own windows (the file chooser, the print dialog) on this
-// thread, out of our sight: while the window runs, this thread holds the font lock whenever it
-// works and lets it go only while GLib waits for events, so that what a worker prints meanwhile
-// never meets GTK's text in cairo.
-GPollFunc glibPoll = nullptr;
-
-gint pollWithoutFonts(GPollFD* fds, guint count, gint timeout) {
-    FontLock::Released waiting;
-    return glibPoll(fds, count, timeout);
-}
-
 // ---- Drawing ----
 
 // While something animates, frames at the frame clock's ticks: at each of them while a view moves,
@@ -843,10 +832,10 @@ int DesktopWindow::run(const std::string& title, int raiseRequests, std::string&
     GtkApplication* application = nullptr;
     if (!startToolkit(applicationId, bus.get(), application, error)) return 1;
 
-    glibPoll = g_main_context_get_poll_func(nullptr);
-    g_main_context_set_poll_func(nullptr, pollWithoutFonts);
+    // GTK lays out and draws the text of its own windows (the file chooser, the print dialog) on
+    // this thread, out of our sight: no other thread of the window's process uses fonts, long
+    // documents being drawn by the print process, so nothing it does meets a worker's text.
     FontLock::windowRunsOnThisThread();
-    FontLock::Guard fonts;
 
     Session s;
     s.firstFrameShown = std::move(firstFrameShown);

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "platform/foundation/Console.h"
-#include "platform/foundation/FontLock.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -81,8 +80,6 @@ struct DispatchQueue::Worker {
         if (abandon) {
             thread.detach();
         } else {
-            // The block it is running may need the fonts to finish.
-            FontLock::Released waiting;
             thread.join();
         }
     }

@@ -143,18 +143,6 @@ FontLock::Guard::~Guard() {
     if (--depth == 0) unlockFonts();
 }
 
-FontLock::Released::Released() : depth_(depth) {
-    if (depth_ == 0) return;
-    depth = 0;
-    unlockFonts();
-}
-
-FontLock::Released::~Released() {
-    if (depth_ == 0) return;
-    lockFonts();
-    depth = depth_;
-}
-
 void FontLock::windowRunsOnThisThread() {
     windowThread = true;
 }

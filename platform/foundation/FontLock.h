@@ -9,10 +9,13 @@
 // seconds. pango reaches that cache whenever it measures or shapes, cairo whenever it shows glyphs
 // or writes a page that holds them, and both when they let fonts go.
 //
-// So whatever lays text out, measures it, draws it, writes a page holding it, or releases fonts
-// does so holding a FontLock::Guard, whatever thread it runs on. A thread may take it again while
-// it holds it. A thread that waits for another while it may hold it lets it go meanwhile through
-// FontLock::Released: the other thread may need the fonts to finish.
+// So fonts have one user per process: the window's process uses them on its window thread only
+// (GTK lays its own text out there, out of our sight), a script's on its main thread, and a long
+// document is drawn by the print process, which uses them on one thread. Where a process still
+// has a second user (a test drawing on a worker, a document drawn here because no print process
+// could be started), whatever lays text out, measures it, draws it, writes a page holding it, or
+// releases fonts does so holding a FontLock::Guard, taken around that work alone: no thread waits
+// for anything while it holds it, so none has to let it go around a wait.
 //
 // With QUILLORA_FONT_LOCK_STATS naming a file, the process keeps there the longest hold of the lock
 // by a thread other than the window's, the longest wait of the window's thread for it, and how
@@ -31,29 +34,6 @@ public:
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
     };
-
-    // While it lives, the calling thread holds none of the fonts; then it holds them again as
-    // deeply as before. Does nothing on a thread that does not hold them.
-    class Released {
-    public:
-        Released();
-        ~Released();
-        Released(const Released&) = delete;
-        Released& operator=(const Released&) = delete;
-
-    private:
-        int depth_;
-    };
-
-    // Takes `mutex`, letting the fonts go while another thread holds it: that thread may need them
-    // to finish. They are taken again before the mutex is, so that no thread waits for them while
-    // it holds the mutex.
-    template <class Mutex> static void lockLettingFontsGo(Mutex& mutex) {
-        while (!mutex.try_lock()) {
-            Released waiting;
-            std::lock_guard passed(mutex);
-        }
-    }
 
     // The calling thread runs the window: when it waits for the fonts, the others let it have them
     // first. A process without a window (a script, a print process) has no such thread, and its

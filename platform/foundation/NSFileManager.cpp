@@ -18,7 +18,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -179,26 +178,18 @@ bool NSFileManager::takeFileTurn(const std::string& file, double wait) const {
     }
     if (wait == 0) return false;
     ++turn.waiters;
-    lock.unlock();
     bool taken = false;
-    {
-        // The thread writing the file may need the fonts to finish; they are taken again only
-        // once the files are let go, as another thread may hold the fonts and want the files.
-        FontLock::Released waiting;
-        lock.lock();
-        auto free = [&] { return turn.depth == 0; };
-        if (wait < 0) {
-            fileLeft_.wait(lock, free);
-            taken = true;
-        } else {
-            taken = fileLeft_.wait_for(lock, std::chrono::duration<double>(wait), free);
-        }
-        --turn.waiters;
-        if (taken) {
-            turn.holder = me;
-            turn.depth = 1;
-        }
-        lock.unlock();
+    auto free = [&] { return turn.depth == 0; };
+    if (wait < 0) {
+        fileLeft_.wait(lock, free);
+        taken = true;
+    } else {
+        taken = fileLeft_.wait_for(lock, std::chrono::duration<double>(wait), free);
+    }
+    --turn.waiters;
+    if (taken) {
+        turn.holder = me;
+        turn.depth = 1;
     }
     return taken;
 }
@@ -259,7 +250,6 @@ NSFileManager::FolderLock NSFileManager::lockFolderOf(const std::string& path, d
             heldFolders_.erase(folder);
         }
         if (err == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
-            FontLock::Released waiting;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }

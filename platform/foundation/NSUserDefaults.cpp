@@ -12,7 +12,6 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/FontLock.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/RegularFile.h"
@@ -268,7 +267,6 @@ void NSUserDefaults::resetStandardUserDefaults() {
 }
 
 void NSUserDefaults::awaitSettledWrites() {
-    FontLock::Released waiting;
     std::unique_lock lock(mutex_);
     settledWritesDone_.wait(lock, [&] { return settledWrites_ == 0; });
 }
@@ -686,8 +684,7 @@ void NSUserDefaults::reportFailure() {
 bool NSUserDefaults::write(double folderWait, bool settled) {
     // One write at a time, each of a later state than the one before; the store itself stays
     // free to read and change while the file is written.
-    FontLock::lockLettingFontsGo(writeMutex_);
-    std::lock_guard writing(writeMutex_, std::adopt_lock);
+    std::lock_guard writing(writeMutex_);
     {
         std::lock_guard lock(mutex_);
         if (!dirty_) return true;

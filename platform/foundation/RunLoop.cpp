@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/foundation/FontLock.h"
-
 namespace platform {
 
 namespace {
@@ -176,8 +174,6 @@ void RunLoop::spendTime(double seconds) {
 }
 
 void RunLoop::waitForExternalWork() {
-    // The outside work may need the fonts this thread holds to finish.
-    FontLock::Released waiting;
     std::unique_lock lock(mutex_);
     const auto realEnd = realDeadline(kStuckWorkerSeconds);
     while (externalWork_ > 0 && !externalWaitsOver())
@@ -213,7 +209,6 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeout) {
     while (true) {
         runUntilIdle();
         if (done()) return true;
-        FontLock::Released waiting;
         std::unique_lock lock(mutex_);
         if (stopRequested_) return done();
         const double current = virtual_ ? virtualNow_ : realNow();
@@ -291,7 +286,6 @@ bool RunLoop::settle(double timeout, bool forTheEnd) {
     const auto realEnd = realDeadline(timeout);
     while (true) {
         runUntilIdle();
-        FontLock::Released waiting;
         std::unique_lock lock(mutex_);
         if (awaitedWork(forTheEnd) <= 0) break;
         if (externalWaitsOver()) return false;
@@ -304,7 +298,6 @@ bool RunLoop::settle(double timeout, bool forTheEnd) {
 }
 
 bool RunLoop::awaitExternalWork(double timeout) {
-    FontLock::Released waiting;
     std::unique_lock lock(mutex_);
     return wake_.wait_until(lock, realDeadline(timeout), [&] { return externalWork_ == 0; });
 }

@@ -13,7 +13,6 @@
 // which it includes), whose channel normalisation sphinxbase's cmn_live_get/cmn_live_set read and set.
 #include <pocketsphinx.h>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/foundation/LazyLibrary.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/speech/SpokenPunctuation.h"
@@ -414,8 +413,6 @@ void PocketsphinxEngine::preload() {
     // and borrows it, instead of loading another hundred megabytes beside it.
     // Never destroyed, as the pool: a worker may be loading while the program exits.
     static auto& loading = *new std::mutex;
-    // Seconds of waiting and loading that use no font: the window's thread lets them go meanwhile.
-    FontLock::Released waiting;
     std::lock_guard lock(loading);
     if (auto d = DecoderPool::shared().acquire()) DecoderPool::shared().release(std::move(d));
 }
@@ -532,7 +529,6 @@ PocketsphinxEngine::~PocketsphinxEngine() {
     if (audio()) audio()->stopListening();
     if (worker_.joinable()) {
         worker_.request_stop();
-        FontLock::Released waiting;
         worker_.join();
     }
 }

@@ -1,19 +1,14 @@
 #include "platform/webkit/HTMLDocument.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <optional>
 #include <sstream>
 #include <strings.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -22,7 +17,6 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/webkit/HTMLContainer.h"
 #include "platform/webkit/HTMLLongText.h"
 #include "platform/webkit/PDFWriter.h"
@@ -34,13 +28,6 @@
 namespace platform {
 
 namespace {
-
-// A thread that lays out pieces of a long text beside the one drawing it runs below the usual
-// priority: there are as many of them as cores, and the window's thread and the display server
-// must get a core within a frame when they wake. On an idle machine they run as fast as before.
-void becomeLayoutHelper() {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
-}
 
 constexpr double kPxPerPt = 1.0 / HTMLDocument::kPointsPerPixel;
 // A page this many lines long with no cut clear of their ink is not a page of tall lines but of
@@ -1113,48 +1100,23 @@ struct HTMLDocument::Impl {
     std::string html; // kept while the page has long texts: their pieces are read from it
     std::vector<HTMLLongTextRun> runs;
     std::vector<LongText> longTexts;
-    // A piece being laid out on a thread of its own. Waiting for it, also to let it go, lets the
-    // fonts go meanwhile: its thread needs them to finish.
-    class PieceAhead {
-    public:
-        PieceAhead() = default;
-        explicit PieceAhead(std::future<std::unique_ptr<HTMLDocument>> laidOut)
-            : laidOut_(std::move(laidOut)) {}
-        PieceAhead(PieceAhead&&) = default;
-        PieceAhead& operator=(PieceAhead&& other) {
-            wait();
-            laidOut_ = std::move(other.laidOut_);
-            return *this;
-        }
-        ~PieceAhead() { wait(); }
-        bool pending() const { return laidOut_.valid(); }
-        std::unique_ptr<HTMLDocument> take() {
-            wait();
-            return laidOut_.get();
-        }
-
-    private:
-        void wait() {
-            if (!laidOut_.valid()) return;
-            FontLock::Released waiting;
-            laidOut_.wait();
-        }
-        std::future<std::unique_ptr<HTMLDocument>> laidOut_;
-    };
-    // Pieces are laid out again when drawn, the next ones on worker threads while one is drawn;
-    // the few of each text used last are kept, since pages are drawn in order and a view shows
-    // one or two pieces of it at a time.
+    // Pieces are laid out again when drawn; the few of each text used last are kept, since pages
+    // are drawn in order and a view shows one or two pieces of it at a time.
     struct ShownPiece {
         std::size_t text = 0;
         std::size_t piece = 0;
         std::unique_ptr<HTMLDocument> document;
-        PieceAhead pending;
         std::uint64_t lastUse = 0;
     };
-    static constexpr std::size_t kPiecesAhead = 2;
-    static constexpr std::size_t kShownPieces = 4 + kPiecesAhead;
+    static constexpr std::size_t kShownPieces = 4;
     mutable std::vector<ShownPiece> shownPieces;
     mutable std::uint64_t uses = 0;
+    // The piece the layout of the long texts comes to next, while it is under way.
+    struct NextPiece {
+        std::size_t text = 0;
+        std::size_t piece = 0;
+    };
+    std::optional<NextPiece> nextPiece;
 
     Impl(const std::string& given, std::filesystem::path base, bool anyThread = false)
         : container(std::move(base), toPx(kA4PaperSize.width), toPx(kA4PaperSize.height), anyThread) {
@@ -1176,7 +1138,7 @@ struct HTMLDocument::Impl {
         return litehtml::document::createFromUTF8(markup.c_str(), &container, &sharedContext());
     }
 
-    // Safe on any thread while the long texts stay as they are: the piece has fonts of its own.
+    // The piece has fonts of its own, looked up in the map every thread shares.
     std::unique_ptr<HTMLDocument> layOutPiece(std::size_t text, std::size_t piece, bool onlyToDraw) const {
         const auto& t = longTexts[text];
         std::string style = t.style;
@@ -1204,41 +1166,34 @@ struct HTMLDocument::Impl {
 
     const HTMLDocument& shownPiece(std::size_t text, std::size_t piece) const {
         ++uses;
-        if (!findShown(text, piece))
-            shownPieces.push_back({text, piece, layOutPiece(text, piece, true), {}, 0});
-        for (std::size_t next = piece + 1;
-             next <= piece + kPiecesAhead && next < longTexts[text].pieces.size(); ++next)
-            if (!findShown(text, next))
-                shownPieces.push_back({text, next, nullptr,
-                                       PieceAhead(std::async(std::launch::async,
-                                                             [this, text, next] {
-                                                                 becomeLayoutHelper();
-                                                                 return layOutPiece(text, next, true);
-                                                             })),
-                                       uses});
         ShownPiece* shown = findShown(text, piece);
-        shown->lastUse = uses;
-        // Each text keeps its own: texts side by side (a table's cells) are drawn page by page
-        // together, and would otherwise push each other's pieces out, to be laid out again.
-        const auto ofText = [text](const ShownPiece& p) { return p.text == text; };
-        while (std::count_if(shownPieces.begin(), shownPieces.end(), ofText) >
-               static_cast<std::ptrdiff_t>(kShownPieces)) {
-            auto oldest = shownPieces.end();
-            for (auto it = shownPieces.begin(); it != shownPieces.end(); ++it)
-                if (it->text == text && (oldest == shownPieces.end() || it->lastUse < oldest->lastUse))
-                    oldest = it;
-            shownPieces.erase(oldest);
+        if (!shown) {
+            // Each text keeps its own: texts side by side (a table's cells) are drawn page by page
+            // together, and would otherwise push each other's pieces out, to be laid out again.
+            const auto ofText = [text](const ShownPiece& p) { return p.text == text; };
+            while (std::count_if(shownPieces.begin(), shownPieces.end(), ofText) >=
+                   static_cast<std::ptrdiff_t>(kShownPieces)) {
+                auto oldest = shownPieces.end();
+                for (auto it = shownPieces.begin(); it != shownPieces.end(); ++it)
+                    if (it->text == text && (oldest == shownPieces.end() || it->lastUse < oldest->lastUse))
+                        oldest = it;
+                shownPieces.erase(oldest);
+            }
+            shownPieces.push_back({text, piece, layOutPiece(text, piece, true), 0});
+            shown = &shownPieces.back();
         }
-        shown = findShown(text, piece);
-        if (shown->pending.pending()) shown->document = shown->pending.take();
+        shown->lastUse = uses;
         return *shown->document;
     }
 
-    // Lays the long texts out at the width of their rooms and makes the page again with rooms as
-    // tall as they came out. Where a room is not a block the page is parsed whole instead.
-    void layOutLongTexts() {
+    // Starts laying the long texts out at the width of their rooms: the pieces follow one at a
+    // time (layOutNextPiece), then the page is made again with rooms as tall as they came out
+    // (finishLongTexts). Where a room is not a block the page is parsed whole instead, and there
+    // is no piece to lay out.
+    void beginLongTexts() {
         longTexts.clear();
         shownPieces.clear();
+        nextPiece.reset();
         document = parse(withRooms(html, runs, {}));
         document->media_changed();
         document->render(widthPx);
@@ -1253,7 +1208,6 @@ struct HTMLDocument::Impl {
             html.clear();
             return;
         }
-        std::vector<int> heights;
         const std::string_view all(html);
         for (std::size_t k = 0; k < runs.size(); ++k) {
             LongText t;
@@ -1261,47 +1215,40 @@ struct HTMLDocument::Impl {
             t.widthPx = rooms[k]->get_position().width;
             t.pieces = cutTextRun(all.substr(runs[k].begin, runs[k].end - runs[k].begin));
             longTexts.push_back(std::move(t));
-            auto& text = longTexts.back();
-            // Each piece is laid out on its own, so they are laid out side by side on the machine's
-            // cores; the first ones, drawn first, are kept.
-            const std::size_t count = text.pieces.size();
-            std::vector<int> pieceHeights(count);
-            std::vector<std::vector<HTMLKeepTogether>> pieceLines(count);
-            std::vector<std::unique_ptr<HTMLDocument>> kept(std::min(count, kShownPieces - kPiecesAhead));
-            std::atomic<std::size_t> nextPiece{0};
-            auto work = [&] {
-                for (std::size_t i; (i = nextPiece++) < count;) {
-                    auto piece = layOutPiece(k, i, false);
-                    pieceHeights[i] = piece->impl_->heightPx;
-                    addLines(pieceLines[i], piece->impl_->boxesPx, 0);
-                    if (i < kept.size()) kept[i] = std::move(piece);
-                }
-            };
-            const std::size_t helpers =
-                std::min<std::size_t>(count - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
-            std::vector<std::thread> workers;
-            for (std::size_t w = 0; w < std::min<std::size_t>(helpers, 7); ++w)
-                workers.emplace_back([&] {
-                    becomeLayoutHelper();
-                    work();
-                });
-            work();
-            {
-                FontLock::Released waiting;
-                for (auto& worker : workers)
-                    worker.join();
-            }
-            int y = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                text.pieceTops.push_back(y);
-                text.pieceHeights.push_back(pieceHeights[i]);
-                addLines(text.lines, pieceLines[i], y);
-                y += pieceHeights[i];
-            }
-            for (std::size_t i = 0; i < kept.size(); ++i)
-                shownPieces.push_back({k, i, std::move(kept[i]), {}, 0});
-            heights.push_back(y);
         }
+        nextPiece = NextPiece{};
+        skipEndedTexts();
+    }
+
+    void skipEndedTexts() {
+        while (nextPiece && nextPiece->text < longTexts.size() &&
+               nextPiece->piece >= longTexts[nextPiece->text].pieces.size())
+            nextPiece = NextPiece{nextPiece->text + 1, 0};
+        if (nextPiece && nextPiece->text >= longTexts.size()) nextPiece.reset();
+    }
+
+    // Lays the next piece out below the ones before it; false once none is left.
+    bool layOutNextPiece() {
+        if (!nextPiece) return false;
+        auto& text = longTexts[nextPiece->text];
+        const std::size_t i = nextPiece->piece;
+        auto piece = layOutPiece(nextPiece->text, i, false);
+        const int y = i == 0 ? 0 : text.pieceTops.back() + text.pieceHeights.back();
+        text.pieceTops.push_back(y);
+        text.pieceHeights.push_back(piece->impl_->heightPx);
+        addLines(text.lines, piece->impl_->boxesPx, y);
+        // The first ones, drawn first, are kept.
+        if (i < kShownPieces) shownPieces.push_back({nextPiece->text, i, std::move(piece), 0});
+        ++nextPiece->piece;
+        skipEndedTexts();
+        return nextPiece.has_value();
+    }
+
+    void finishLongTexts() {
+        if (longTexts.empty()) return;
+        std::vector<int> heights;
+        for (const auto& t : longTexts)
+            heights.push_back(t.pieceHeights.empty() ? 0 : t.pieceTops.back() + t.pieceHeights.back());
         document = parse(withRooms(html, runs, heights));
     }
 
@@ -1341,13 +1288,39 @@ struct HTMLDocument::Impl {
         }
     }
 
-    // Lays the page out `width` points wide. Only to draw it, where its pages are known already,
-    // the boxes that pagination needs are not looked for.
-    void layOut(double width, double pageHeight, bool onlyToDraw) {
+    void setPage(double width, double pageHeight) {
         widthPx = std::max(1, toPx(width));
         container.setPageSize(widthPx, std::max(1, toPx(pageHeight)));
         this->pageHeight = pageHeight;
-        if (!runs.empty() && !onlyToDraw) layOutLongTexts();
+    }
+
+    // Lays the page out `width` points wide. Only to draw it, where its pages are known already,
+    // the boxes that pagination needs are not looked for.
+    void layOut(double width, double pageHeight, bool onlyToDraw) {
+        setPage(width, pageHeight);
+        if (!runs.empty() && !onlyToDraw) {
+            beginLongTexts();
+            while (layOutNextPiece()) {
+            }
+            finishLongTexts();
+        }
+        layOutAroundLongTexts(onlyToDraw);
+    }
+
+    // The same, a piece of the long texts at a time: true once the page is laid out.
+    bool layOutStep(double width, double pageHeight) {
+        if (!nextPiece) {
+            setPage(width, pageHeight);
+            if (!runs.empty()) beginLongTexts();
+        }
+        if (layOutNextPiece()) return false;
+        finishLongTexts();
+        layOutAroundLongTexts(false);
+        return true;
+    }
+
+    // The page laid out around the long texts' rooms, once their pieces are.
+    void layOutAroundLongTexts(bool onlyToDraw) {
         if (!document) return;
         document->media_changed();
         document->render(widthPx);
@@ -1399,6 +1372,10 @@ HTMLDocument::~HTMLDocument() = default;
 double HTMLDocument::layout(double width, double pageHeight) {
     impl_->layOut(width, pageHeight, false);
     return contentHeight();
+}
+
+bool HTMLDocument::layoutStep(double width, double pageHeight) {
+    return impl_->layOutStep(width, pageHeight);
 }
 
 double HTMLDocument::contentHeight() const {

@@ -56,6 +56,10 @@ public:
     // Lays the page out for a column `width` points wide (the page being `pageHeight` tall for
     // media queries) and returns the height of the content in points.
     double layout(double width, double pageHeight = kA4PaperSize.height);
+    // The same a step at a time, for a thread that has other work between steps (a window's
+    // frames): each call lays out one piece of the page's long texts, the last the page around
+    // them. False while steps remain; true once the page is laid out as layout leaves it.
+    bool layoutStep(double width, double pageHeight = kA4PaperSize.height);
     double contentHeight() const;
     double layoutWidth() const;
 

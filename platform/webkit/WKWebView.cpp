@@ -254,21 +254,7 @@ void WKWebView::draw(cairo_t* cr) const {
             // Seconds of work for a page of megabytes: the screen stays live meanwhile.
             if (!current(layingOut_)) {
                 layingOut_ = page;
-                std::weak_ptr<const WKWebView> weak = self<WKWebView>();
-                const double height = b.height();
-                DispatchQueue::global(DispatchQoS::UserInitiated)
-                    .asyncThenMain(
-                        [page, height] {
-                            page->document = std::make_unique<HTMLDocument>(page->html, page->base,
-                                                                            HTMLDocument::Fonts::AnyThread);
-                            page->document->layout(page->width, height);
-                        },
-                        [weak, page] {
-                            auto view = weak.lock();
-                            if (!view || view->layingOut_ != page) return;
-                            view->layingOut_.reset();
-                            view->drawn_ = page;
-                        });
+                layOutLongPage(self<WKWebView>(), page, b.height());
             }
             return;
         }
@@ -277,6 +263,22 @@ void WKWebView::draw(cairo_t* cr) const {
     const CGFloat top = std::clamp<CGFloat>(pageOffset_, 0, mostOffset(*drawn_->document));
     cairo_translate(cr, 0, b.minY());
     drawn_->document->drawSlice(cr, {top, top + b.height()});
+}
+
+void WKWebView::layOutLongPage(std::weak_ptr<const WKWebView> view, std::shared_ptr<DrawnPage> page,
+                               double height) {
+    // On the real clock each step waits a moment after the one before, so that the loop goes back
+    // to the window in between; on a virtual clock they follow each other at once.
+    constexpr double kStepSpacing = 0.002;
+    auto& loop = RunLoop::main();
+    loop.schedule(loop.isVirtual() ? 0 : kStepSpacing, [view, page, height] {
+        auto shown = view.lock();
+        if (!shown || shown->layingOut_ != page) return;
+        if (!page->document) page->document = std::make_unique<HTMLDocument>(page->html, page->base);
+        if (!page->document->layoutStep(page->width, height)) return layOutLongPage(view, page, height);
+        shown->layingOut_.reset();
+        shown->drawn_ = page;
+    });
 }
 
 const WKWebView::DrawnPage* WKWebView::shownPage() const {

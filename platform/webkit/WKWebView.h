@@ -116,8 +116,11 @@ private:
     std::uint64_t navigations_ = 0;
     CGFloat pageOffset_ = 0;
     // The last layout, kept while the page and the width stay the same (laying out takes long).
-    // A long page is laid out on a worker, the view showing a blank page until it is done.
+    // A long page is laid out a step at a time between the loop's other work (the window's
+    // frames), the view showing a blank page until it is done.
     struct DrawnPage;
+    static void layOutLongPage(std::weak_ptr<const WKWebView> view, std::shared_ptr<DrawnPage> page,
+                               double height);
     // The laid-out page, when it is the one loaded now at the view's width.
     const DrawnPage* shownPage() const;
     // How far the page scrolls past its end: from the top of the buttons on the view to its foot.

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include <functional>
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/webkit/UIGraphicsPDF.h"
@@ -117,26 +119,33 @@ int inkOf(const WKWebView& web) {
     return ink;
 }
 
-TEST_F(WKWebViewTest, ALongPageIsLaidOutOffTheMainLoopAndShownWhenReady) {
+TEST_F(WKWebViewTest, ALongPageIsLaidOutAPieceAtATimeBetweenTheLoopsOtherWorkAndShownWhenReady) {
     std::string html = "<div style='white-space: pre-wrap'>";
     for (int line = 1; html.size() < 400'000; ++line)
         html += "Line " + std::to_string(line) + " of a very long transcript<br>";
     html += "</div>";
+    // The window's loop runs on the real clock: only there do the steps leave it turns between them.
+    auto& loop = RunLoop::main();
+    loop.useRealClock();
     auto web = std::make_shared<WKWebView>(CGRect(0, 0, 390, 600));
     web->loadHTMLString_baseURL(html, "");
-    runUntilIdle();
+    loop.runUntilIdle();
 
-    // The first frame comes at once, blank, and the loop goes on with other work meanwhile.
+    // The first frame comes at once, blank; a task due every millisecond meanwhile keeps running
+    // until the page is ready, which takes several pieces.
     EXPECT_EQ(inkOf(*web), 0) << "the page was laid out while the screen waited";
-    bool ranMeanwhile = false;
-    RunLoop::main().schedule(0, [&] { ranMeanwhile = true; });
-    RunLoop::main().runUntilIdle();
-    EXPECT_TRUE(ranMeanwhile);
-
-    ASSERT_TRUE(RunLoop::main().settleExternalWork(120));
+    int turns = 0;
+    std::function<void()> turn = [&] {
+        ++turns;
+        loop.schedule(0.001, turn);
+    };
+    loop.schedule(0, turn);
+    ASSERT_TRUE(loop.runUntil([&] { return web->scrollsOwnContent(); }, 120));
+    EXPECT_GT(turns, 5) << turns << " turns: the page was laid out in one go, the loop waiting";
     EXPECT_GT(inkOf(*web), 1000) << "the laid-out page is drawn once it is ready";
 
     // A short page is laid out and drawn in the same frame, as before.
+    loop.useVirtualClock();
     web->loadHTMLString_baseURL("<p>Short letter</p>", "");
     runUntilIdle();
     EXPECT_GT(inkOf(*web), 100);

@@ -109,9 +109,9 @@ TEST_F(PrintOnWorkerTest, AWorkersPrintAndTheMainThreadsDrawingKeepToTheirOwnDoc
         EXPECT_EQ(size, "595.2 x 841.8");
 }
 
-TEST_F(PrintOnWorkerTest, ALongTextsPiecesAreLaidOutSideBySideAndTheNextOnesWhileOneIsDrawn) {
-    // Long enough to be cut into pieces: they are laid out on several threads, and again, ahead,
-    // while the pages are drawn.
+TEST_F(PrintOnWorkerTest, ALongTextsPiecesAreLaidOutOneAfterAnotherAndAgainAsItsPagesAreDrawn) {
+    // Long enough to be cut into pieces: they are laid out one after another, and again as the
+    // pages are drawn.
     std::string text;
     int lines = 0;
     while (text.size() < 300'000)
@@ -128,10 +128,10 @@ TEST_F(PrintOnWorkerTest, ALongTextsPiecesAreLaidOutSideBySideAndTheNextOnesWhil
         EXPECT_NE(words.find(line), std::string::npos) << line;
 }
 
-TEST_F(PrintOnWorkerTest, RecipeTextsOfMarksIdeographsAndFlagsComeOutWholeFromPiecesLaidOutSideBySide) {
-    // Each is cut into pieces that are laid out on several threads at once, and again ahead of
-    // the pages being drawn, each thread with fonts of its own and the fallback fonts its script
-    // needs. The rows are whole lines of the PDF, flags included, so the last one ends the last page.
+TEST_F(PrintOnWorkerTest, RecipeTextsOfMarksIdeographsAndFlagsComeOutWholeFromTheirPieces) {
+    // Each is cut into pieces that are laid out one after another, and again as the pages are
+    // drawn, each piece with the fallback fonts its script needs. The rows are whole lines of the PDF, flags
+    // included, so the last one ends the last page.
     const std::string flags = "\U0001F1EB\U0001F1F7\U0001F1EF\U0001F1F5\U0001F1E9\U0001F1EA";
     const std::vector<std::pair<std::string, std::string>> rows{
         {"marks", "Stir\u0301\u0327 a\u0308\u0323 little\u0361 while\u0306\u0328 o\u0302\u0323\n"},
