@@ -108,6 +108,94 @@ struct Step {
     bool card; // also a gallery card (".jpg")
 };
 
+// Where a phone screen is drawn: its box, its inner margin and width, and where its content starts.
+struct Box {
+    double x, y, w, h, pad, inner, top;
+};
+
+// The scenes of a list: its rows, one swiped open, or found by a search.
+void listScene(cairo_t* cr, const Box& box, Scene scene) {
+    const double x = box.x, w = box.w, pad = box.pad, inner = box.inner, top = box.top;
+    switch (scene) {
+    case Scene::List:
+    case Scene::Swipe:
+        for (int i = 0; i < 6; ++i) {
+            const double ry = top + i * 46;
+            const double shift = scene == Scene::Swipe && i == 1 ? -110 : 0;
+            if (shift != 0) {
+                fillRounded(cr, x + w - pad - 110, ry, 52, 38, 8, kRed);
+                text(cr, "Delete", x + w - pad - 84, ry + 19, 10, kWhite);
+                fillRounded(cr, x + w - pad - 54, ry, 54, 38, 8, kBlue);
+                text(cr, "PDF", x + w - pad - 27, ry + 19, 11, kWhite);
+            }
+            fillRounded(cr, x + pad + shift, ry, inner, 38, 8, kWhite);
+            line(cr, x + pad + 12 + shift, ry + 14, x + pad + inner * 0.7 + shift, ry + 14, 5, kSlate);
+            line(cr, x + pad + 12 + shift, ry + 26, x + pad + inner * 0.45 + shift, ry + 26, 4,
+                 {0.78, 0.8, 0.83});
+        }
+        break;
+    case Scene::Search:
+        fillRounded(cr, x + pad, top, inner, 34, 17, {0.88, 0.9, 0.92});
+        color(cr, kSlate);
+        cairo_set_line_width(cr, 3);
+        cairo_arc(cr, x + pad + 18, top + 15, 7, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        line(cr, x + pad + 23, top + 20, x + pad + 29, top + 26, 3, kSlate);
+        text(cr, "recipe", x + pad + inner / 2, top + 17, 13, kInk, false);
+        for (int i = 0; i < 3; ++i) {
+            fillRounded(cr, x + pad, top + 50 + i * 46, inner, 38, 8, kWhite);
+            fillRounded(cr, x + pad + 10, top + 60 + i * 46, 46, 16, 4, kYellow, 0.7);
+            line(cr, x + pad + 64, top + 68 + i * 46, x + pad + inner - 14, top + 68 + i * 46, 5, kSlate);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The scenes of a sheet over the screen: PDFs, colours, the share sheet.
+void sheetScene(cairo_t* cr, const Box& box, Scene scene) {
+    const double x = box.x, w = box.w, pad = box.pad, inner = box.inner, top = box.top;
+    switch (scene) {
+    case Scene::Pdf:
+    case Scene::PdfList:
+        for (int i = 0; i < (scene == Scene::Pdf ? 1 : 3); ++i) {
+            const double px = scene == Scene::Pdf ? x + w / 2 - 50 : x + pad + i * (inner / 3) + 4;
+            const double pw = scene == Scene::Pdf ? 100 : inner / 3 - 8;
+            const double ph = pw * 1.35;
+            fillRounded(cr, px, top + 20, pw, ph, 6, kWhite);
+            fillRounded(cr, px + pw * 0.12, top + 20 + ph * 0.55, pw * 0.76, ph * 0.22, 4, kRed);
+            text(cr, "PDF", px + pw / 2, top + 20 + ph * 0.66, pw * 0.18, kWhite);
+        }
+        if (scene == Scene::PdfList) text(cr, "Saved PDFs", x + w / 2, top + 150, 15, kInk);
+        break;
+    case Scene::Colors: {
+        const Rgb swatches[] = {kWhite, kBlue, {0.83, 0.83, 0.83}, kOrange, kPurple, kBrown, kRed};
+        for (int i = 0; i < 7; ++i) {
+            const double sy = top + i * 34;
+            fillRounded(cr, x + pad, sy, inner, 28, 8, swatches[i]);
+            if (i == 3) {
+                color(cr, kInk);
+                cairo_set_line_width(cr, 3);
+                roundedRect(cr, x + pad, sy, inner, 28, 8);
+                cairo_stroke(cr);
+            }
+        }
+        break;
+    }
+    case Scene::Share:
+        fillRounded(cr, x + pad, top + 40, inner, 140, 14, kWhite);
+        for (int i = 0; i < 3; ++i) {
+            const Rgb c = i == 0 ? kBlue : i == 1 ? kGreen : kOrange;
+            fillRounded(cr, x + pad + 12 + i * (inner - 24) / 3, top + 62, (inner - 24) / 3 - 12, 50, 12, c);
+        }
+        text(cr, "Mail   Messages   More", x + w / 2, top + 140, 11, kSlate, false, inner - 10);
+        break;
+    default:
+        break;
+    }
+}
+
 // The phone screen of one step, drawn in the box (x, y, w, h).
 void phoneScreen(cairo_t* cr, double x, double y, double w, double h, Scene scene) {
     fillRounded(cr, x - 8, y - 8, w + 16, h + 16, 26, kInk);
@@ -115,13 +203,14 @@ void phoneScreen(cairo_t* cr, double x, double y, double w, double h, Scene scen
     cairo_save(cr);
     roundedRect(cr, x, y, w, h, 18);
     cairo_clip(cr);
-    const double pad = 14, inner = w - 2 * pad;
+    const Box box{x, y, w, h, 14, w - 28, y + 18};
+    const double pad = box.pad, inner = box.inner;
     auto bar = [&](double by, Rgb c, const std::string& label, bool glow) {
         if (glow) fillRounded(cr, x + pad - 5, by - 5, inner + 10, 44, 14, kYellow, 0.8);
         fillRounded(cr, x + pad, by, inner, 34, 10, c);
         text(cr, label, x + w / 2, by + 17, 14, kWhite, true, inner - 12);
     };
-    const double top = y + 18;
+    const double top = box.top;
     switch (scene) {
     case Scene::Record:
         bar(top, kRed, "Start Recording", true);
@@ -164,75 +253,14 @@ void phoneScreen(cairo_t* cr, double x, double y, double w, double h, Scene scen
         cairo_stroke(cr);
         text(cr, "Refresh", x + w / 2, y + h - 20, 13, kBlue);
         break;
-    case Scene::List:
-    case Scene::Swipe:
-        for (int i = 0; i < 6; ++i) {
-            const double ry = top + i * 46;
-            const double shift = scene == Scene::Swipe && i == 1 ? -110 : 0;
-            if (shift != 0) {
-                fillRounded(cr, x + w - pad - 110, ry, 52, 38, 8, kRed);
-                text(cr, "Delete", x + w - pad - 84, ry + 19, 10, kWhite);
-                fillRounded(cr, x + w - pad - 54, ry, 54, 38, 8, kBlue);
-                text(cr, "PDF", x + w - pad - 27, ry + 19, 11, kWhite);
-            }
-            fillRounded(cr, x + pad + shift, ry, inner, 38, 8, kWhite);
-            line(cr, x + pad + 12 + shift, ry + 14, x + pad + inner * 0.7 + shift, ry + 14, 5, kSlate);
-            line(cr, x + pad + 12 + shift, ry + 26, x + pad + inner * 0.45 + shift, ry + 26, 4,
-                 {0.78, 0.8, 0.83});
-        }
-        break;
     case Scene::Edit:
         fillRounded(cr, x + pad, top, inner, h - 60, 10, kWhite);
         textLines(cr, x + pad + 10, top + 20, inner - 20, 8);
         line(cr, x + pad + 10 + inner * 0.6, top + 104, x + pad + 10 + inner * 0.6, top + 124, 3, kBlue);
         break;
-    case Scene::Search:
-        fillRounded(cr, x + pad, top, inner, 34, 17, {0.88, 0.9, 0.92});
-        color(cr, kSlate);
-        cairo_set_line_width(cr, 3);
-        cairo_arc(cr, x + pad + 18, top + 15, 7, 0, 2 * M_PI);
-        cairo_stroke(cr);
-        line(cr, x + pad + 23, top + 20, x + pad + 29, top + 26, 3, kSlate);
-        text(cr, "recipe", x + pad + inner / 2, top + 17, 13, kInk, false);
-        for (int i = 0; i < 3; ++i) {
-            fillRounded(cr, x + pad, top + 50 + i * 46, inner, 38, 8, kWhite);
-            fillRounded(cr, x + pad + 10, top + 60 + i * 46, 46, 16, 4, kYellow, 0.7);
-            line(cr, x + pad + 64, top + 68 + i * 46, x + pad + inner - 14, top + 68 + i * 46, 5, kSlate);
-        }
-        break;
-    case Scene::Pdf:
-    case Scene::PdfList:
-        for (int i = 0; i < (scene == Scene::Pdf ? 1 : 3); ++i) {
-            const double px = scene == Scene::Pdf ? x + w / 2 - 50 : x + pad + i * (inner / 3) + 4;
-            const double pw = scene == Scene::Pdf ? 100 : inner / 3 - 8;
-            const double ph = pw * 1.35;
-            fillRounded(cr, px, top + 20, pw, ph, 6, kWhite);
-            fillRounded(cr, px + pw * 0.12, top + 20 + ph * 0.55, pw * 0.76, ph * 0.22, 4, kRed);
-            text(cr, "PDF", px + pw / 2, top + 20 + ph * 0.66, pw * 0.18, kWhite);
-        }
-        if (scene == Scene::PdfList) text(cr, "Saved PDFs", x + w / 2, top + 150, 15, kInk);
-        break;
-    case Scene::Colors: {
-        const Rgb swatches[] = {kWhite, kBlue, {0.83, 0.83, 0.83}, kOrange, kPurple, kBrown, kRed};
-        for (int i = 0; i < 7; ++i) {
-            const double sy = top + i * 34;
-            fillRounded(cr, x + pad, sy, inner, 28, 8, swatches[i]);
-            if (i == 3) {
-                color(cr, kInk);
-                cairo_set_line_width(cr, 3);
-                roundedRect(cr, x + pad, sy, inner, 28, 8);
-                cairo_stroke(cr);
-            }
-        }
-        break;
-    }
-    case Scene::Share:
-        fillRounded(cr, x + pad, top + 40, inner, 140, 14, kWhite);
-        for (int i = 0; i < 3; ++i) {
-            const Rgb c = i == 0 ? kBlue : i == 1 ? kGreen : kOrange;
-            fillRounded(cr, x + pad + 12 + i * (inner - 24) / 3, top + 62, (inner - 24) / 3 - 12, 50, 12, c);
-        }
-        text(cr, "Mail   Messages   More", x + w / 2, top + 140, 11, kSlate, false, inner - 10);
+    default:
+        listScene(cr, box, scene);
+        sheetScene(cr, box, scene);
         break;
     }
     cairo_restore(cr);
