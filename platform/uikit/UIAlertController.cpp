@@ -1,9 +1,11 @@
 #include "platform/uikit/UIAlertController.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -34,6 +36,17 @@ namespace {
 constexpr double kSettleStep = 0.05;
 constexpr int kSettleTries = 40;
 
+// System alerts that came while another alert was up, in the order they came.
+std::deque<std::shared_ptr<UIAlertController>>& waitingAlerts() {
+    static std::deque<std::shared_ptr<UIAlertController>> waiting;
+    static const bool registered = [] {
+        registerSharedInstanceReset([] { waiting.clear(); });
+        return true;
+    }();
+    (void)registered;
+    return waiting;
+}
+
 void presentWhenSettled(const std::shared_ptr<UIAlertController>& alert, int triesLeft) {
     auto window = UIApplication::sharedApplication().keyWindow();
     std::shared_ptr<UIViewController> front;
@@ -48,11 +61,24 @@ void presentWhenSettled(const std::shared_ptr<UIAlertController>& alert, int tri
                                      [alert, triesLeft] { presentWhenSettled(alert, triesLeft - 1); });
         return;
     }
-    // One alert at a time: another one in front keeps its place.
-    if (front && !std::dynamic_pointer_cast<UIAlertController>(front))
+    // One alert at a time: another one in front keeps its place, and this one comes up once it has
+    // gone, so that no failure is told to nobody.
+    if (std::dynamic_pointer_cast<UIAlertController>(front))
+        waitingAlerts().push_back(alert);
+    else if (front)
         front->presentViewController_animated_completion(alert, true, nullptr);
 }
 } // namespace
+
+void UIAlertController::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    auto& waiting = waitingAlerts();
+    if (waiting.empty()) return;
+    auto next = waiting.front();
+    waiting.pop_front();
+    // Once this alert's dismissal is over.
+    RunLoop::main().schedule(0, [next] { presentWhenSettled(next, kSettleTries); });
+}
 
 void UIAlertController::showSystemAlert(const std::string& title, const std::string& message) {
     auto alert =

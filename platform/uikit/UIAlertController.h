@@ -74,6 +74,8 @@ public:
     void loadView() override;
     // The box, where the style puts it.
     CGRect presentationFrame() const override;
+    // Gone: the next system alert that waited for it comes up.
+    void viewDidDisappear(bool animated) override;
 
 protected:
     bool adaptsToPopoverOnPad() const override { return style_ == UIAlertControllerStyle::ActionSheet; }

@@ -288,3 +288,27 @@ TEST_F(ViewControllerTest, JumpsInTheStackOnlyTellTheScreensThatLeaveOrComeIntoV
     EXPECT_EQ(child->parentViewController(), a);
     EXPECT_EQ(child->navigationController(), nav);
 }
+
+// Failures told over whatever screen is up come one after another: one that comes while an alert
+// is up (the screen's own, or an earlier failure) shows once that alert has gone, in order.
+TEST_F(ViewControllerTest, SystemAlertsThatComeWhileAnAlertIsUpShowInTurn) {
+    auto a = screen("A");
+    showInNavigation(a);
+    auto own = UIAlertController::alertControllerWithTitle_message_preferredStyle(
+        "Done! ", "Saved", UIAlertControllerStyle::Alert);
+    own->addAction(UIAlertAction::actionWithTitle_style_handler("OK ", UIAlertActionStyle::Default, nullptr));
+    a->presentViewController_animated_completion(own, false, nullptr);
+    UIAlertController::showSystemAlert("Not saved", "The Notes list could not be saved");
+    UIAlertController::showSystemAlert("Not saved ", "The PDF could not be saved");
+    runUntilIdle();
+    std::vector<std::string> shown;
+    for (int i = 0; i < 4; ++i) {
+        auto up = std::dynamic_pointer_cast<UIAlertController>(a->presentedViewController());
+        if (!up) break;
+        shown.push_back(up->message().value_or(""));
+        EXPECT_TRUE(up->pressActionWithTitle(up->actions().front()->title().value_or("")));
+        advance(1);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Saved", "The Notes list could not be saved",
+                                               "The PDF could not be saved"}));
+}
