@@ -556,7 +556,11 @@ std::optional<NSInteger> integerText(std::string_view text, bool& unsignedIntege
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     // Above the largest signed value, as libplist keeps it: the same 64 bits.
     unsignedInteger = !negative && v > std::uint64_t(std::numeric_limits<NSInteger>::max());
-    return negative ? static_cast<NSInteger>(0 - v) : static_cast<NSInteger>(v);
+    // Below the least signed value: the least, as the other readers take it, not a large positive
+    // value wrapped round.
+    constexpr std::uint64_t least = std::uint64_t(std::numeric_limits<NSInteger>::max()) + 1;
+    if (negative && v >= least) return std::numeric_limits<NSInteger>::min();
+    return negative ? -static_cast<NSInteger>(v) : static_cast<NSInteger>(v);
 }
 
 std::optional<double> realText(std::string_view text) {

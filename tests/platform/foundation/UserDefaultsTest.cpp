@@ -102,7 +102,7 @@ TEST_F(UserDefaultsTest, IntegersPastTheLargestSignedOneAreWrittenBackAsTheyWere
         return "\x14" + std::string(8, negative ? '\xFF' : '\0') + std::string(8, '\xFF');
     };
     const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>big</key><integer>18446744073709551615</integer><key>least</key><integer>-9223372036854775808</integer><key>above</key><integer>9223372036854775808</integer></dict></plist>)";
+<plist version="1.0"><dict><key>big</key><integer>18446744073709551615</integer><key>least</key><integer>-9223372036854775808</integer><key>above</key><integer>9223372036854775808</integer><key>below</key><integer>-9223372036854775809</integer></dict></plist>)";
     struct Case {
         std::string what;
         std::string bytes;
@@ -123,6 +123,10 @@ TEST_F(UserDefaultsTest, IntegersPastTheLargestSignedOneAreWrittenBackAsTheyWere
         writeFile(prefsFile(), c.bytes);
         auto defaults = restarted();
         EXPECT_EQ(defaults->integerForKey("big"), std::numeric_limits<NSInteger>::max());
+        if (c.what == "XML") {
+            EXPECT_EQ(defaults->integerForKey("below"), std::numeric_limits<NSInteger>::min())
+                << "not wrapped round";
+        }
         defaults->setInteger_forKey(1, "n");
         ASSERT_TRUE(defaults->synchronize());
         const auto text = *NSFileManager::defaultManager().contentsAtPath(prefsFile());
