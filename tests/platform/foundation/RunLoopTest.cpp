@@ -1,3 +1,4 @@
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -139,7 +140,8 @@ TEST_F(RunLoopTest, TheEndDoesNotWaitForWorkOnlyShown) {
 // A test's end waits for the workers without running what they post; a worker's block, and what it
 // holds, is gone once its work is counted done, so nothing of it outlives the test.
 TEST_F(RunLoopTest, AwaitingOutsideWorkRunsNothingAndFindsTheWorkersBlocksGone) {
-    auto held = std::make_shared<int>(0);
+    // The three blocks run at once on their queues' threads.
+    auto held = std::make_shared<std::atomic<int>>(0);
     bool completed = false;
     for (auto qos : {DispatchQoS::Default, DispatchQoS::UserInitiated, DispatchQoS::Utility})
         DispatchQueue::global(qos).asyncThenMain([held] { ++*held; }, [&] { completed = true; });
