@@ -11,11 +11,12 @@
 //
 // So fonts have one user per process: the window's process uses them on its window thread only
 // (GTK lays its own text out there, out of our sight), a script's on its main thread, and a long
-// document is drawn by the print process, which uses them on one thread. Where a process still
-// has a second user (a test drawing on a worker, a document drawn here because no print process
-// could be started), whatever lays text out, measures it, draws it, writes a page holding it, or
-// releases fonts does so holding a FontLock::Guard, taken around that work alone: no thread waits
-// for anything while it holds it, so none has to let it go around a wait.
+// document is drawn by the print process, which uses them on one thread; one that cannot be
+// started is a failed print, not a document drawn here. Where a process still has a second user (a
+// process without a print program, a test for instance, drawing a document on a worker; a PDF
+// opened on a worker and given up there), whatever lays text out, measures it, draws it, writes a page
+// holding it, or releases fonts does so holding a FontLock::Guard, taken around that work alone: no thread
+// waits for anything while it holds it, so none has to let it go around a wait.
 //
 // With QUILLORA_FONT_LOCK_STATS naming a file, the process keeps there the longest hold of the lock
 // by a thread other than the window's, the longest wait of the window's thread for it, and how

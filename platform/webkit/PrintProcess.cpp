@@ -91,9 +91,9 @@ std::shared_ptr<PDFData> PrintProcess::draw(const std::string& kind, const std::
     if (program.empty()) return drawing(input);
 
     int toPrint[2], output[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toPrint) != 0) return drawing(input);
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toPrint) != 0) return nullptr;
     Descriptor toChild(toPrint[0]), childInput(toPrint[1]);
-    if (pipe2(output, O_CLOEXEC) != 0) return drawing(input);
+    if (pipe2(output, O_CLOEXEC) != 0) return nullptr;
     Descriptor fromChild(output[0]), childOutput(output[1]);
 
     posix_spawn_file_actions_t actions;
@@ -115,8 +115,10 @@ std::shared_ptr<PDFData> PrintProcess::draw(const std::string& kind, const std::
     const int spawned =
         posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
-    // Where the program cannot be started again, the document is drawn here as before.
-    if (spawned != 0) return drawing(input);
+    // Where the program cannot be started again the print fails, and the person is told: drawn
+    // here, on the worker that waits for it, the document would be a second user of this process's
+    // fonts beside the window's thread.
+    if (spawned != 0) return nullptr;
     childInput.reset();
     childOutput.reset();
 

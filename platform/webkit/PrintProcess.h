@@ -32,12 +32,13 @@ public:
     using Drawing = std::function<std::shared_ptr<PDFData>(const std::string& input)>;
 
     // From now on documents are drawn by `program` started with kArgument (the program itself:
-    // "/proc/self/exe"). Until then, and where it cannot be started, they are drawn in this process.
+    // "/proc/self/exe"), and where it cannot be started they are not drawn. Until then they are
+    // drawn in this process, on the thread that asks.
     static void useProgram(std::string program);
 
     // drawing(input), in the print process where there is one, which draws it as the drawing it
-    // serves under `kind`. Blocks until it is drawn: for a worker thread. Null when drawing failed
-    // or the print process ended without a document.
+    // serves under `kind`. Blocks until it is drawn: for a worker thread. Null when drawing failed,
+    // the print process could not be started or it ended without a document.
     static std::shared_ptr<PDFData> draw(const std::string& kind, const std::string& input,
                                          const Drawing& drawing);
 

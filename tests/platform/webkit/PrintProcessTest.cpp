@@ -1,6 +1,7 @@
-// Where the print process cannot be started the document is drawn in this process; a print process
-// that ends without a document is a failed print, never an empty file taken for one, unless it says
-// there was nothing to draw.
+// Without a print program the document is drawn in this process; one that cannot be started is a
+// failed print, never a document drawn here on the worker beside the window's use of the fonts. A
+// print process that ends without a document is a failed print, never an empty file taken for one,
+// unless it says there was nothing to draw.
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -31,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(PrintProcessTest, TheDocumentIsTheOneThePrintProcessGaveOrTheOneDrawnHereWhereNoneCouldStart) {
+TEST_F(PrintProcessTest, TheDocumentIsTheOneThePrintProcessGaveOrTheOneDrawnHereWhereThereIsNone) {
     const std::string input = "Flour, water and salt.\n";
     const auto drawnHere = [](const std::string& from) {
         auto pdf = std::make_shared<PDFData>();
@@ -43,10 +44,10 @@ TEST_F(PrintProcessTest, TheDocumentIsTheOneThePrintProcessGaveOrTheOneDrawnHere
         std::string program;
         std::optional<std::string> document; // none: no document
     } cases[] = {
-        {"", input + "!"},                      // none given: drawn here
-        {"/nonexistent/quillora", input + "!"}, // cannot be started: drawn here
-        {"/bin/false", std::nullopt},           // ended with a failure
-        {"/bin/true", std::nullopt},            // ended well, but gave nothing
+        {"", input + "!"},                       // none given: drawn here
+        {"/nonexistent/quillora", std::nullopt}, // cannot be started: not drawn here either
+        {"/bin/false", std::nullopt},            // ended with a failure
+        {"/bin/true", std::nullopt},             // ended well, but gave nothing
         // Told the kind and the process it serves, it gives back what it read.
         {script("echo", "[ \"$1 $2 $3\" = \"--print-pdf list $PPID\" ] || exit 1\ncat"), input},
         // Nothing to draw: a document of no pages, not a failure.
