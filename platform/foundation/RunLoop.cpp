@@ -65,8 +65,8 @@ void RunLoop::useVirtualClock(double wallEpoch) {
     index_.clear();
     stopRequested_ = false;
     externalWaitsEnd_.reset();
-    externalWork_ = 0;
-    shownOnlyWork_ = 0;
+    // Work begun before the switch still ends, and its end must not take the count of work begun
+    // after it: the new clock waits for it too, as for any worker that may still post.
 }
 
 void RunLoop::useRealClock() {

@@ -89,6 +89,20 @@ TEST_F(RunLoopTest, RunUntilWaitsForWorkPostedFromAnotherThread) {
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return answered; }, 5));
 }
 
+// A worker of the real clock's (a preferences write) may end after the switch to the virtual
+// clock and after a new worker began: that end is the old worker's, and the clock still waits for
+// the new one.
+TEST_F(RunLoopTest, WorkFromBeforeAClockSwitchEndsOnlyItself) {
+    RunLoop::main().useRealClock();
+    RunLoop::main().beginExternalWork();
+    RunLoop::main().useVirtualClock();
+    RunLoop::main().beginExternalWork();
+    RunLoop::main().endExternalWork();
+    EXPECT_FALSE(RunLoop::main().awaitExternalWork(0.05)) << "the new worker's count was taken";
+    RunLoop::main().endExternalWork();
+    EXPECT_TRUE(RunLoop::main().awaitExternalWork(0.05));
+}
+
 TEST_F(RunLoopTest, VirtualWallClockAdvancesWithTheLoop) {
     const double start = RunLoop::main().wallTime();
     advance(90);
