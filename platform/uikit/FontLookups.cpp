@@ -26,8 +26,8 @@ void runJob(gpointer job, gpointer) {
     delete work;
 }
 
-// One worker of its own, started with the first sort: sorts wait their turn, and the caller that needs one
-// (for a missing character) waits for it as it would for its own thread.
+// One worker of its own, started with the first sort: sorts wait their turn, and a caller that
+// needs one (for a missing character) waits for it as it would for its own thread.
 bool queueSort(GThreadFunc run, gpointer data) {
     static GThreadPool* const worker = g_thread_pool_new(runJob, nullptr, 1, TRUE, nullptr);
     if (!worker) return false;

@@ -200,7 +200,7 @@ void loadFontRules() {
 // font whose metrics it takes (the height of every line laid out), and those take the map's
 // resolution: at ours, each asks fontconfig what one of our contexts asked before and is answered
 // from pango's cache, where at another each would be a new question, matched and sorted against
-// every installed font on threads started for it.
+// every installed font.
 PangoFontMap* pointsFontMap(PangoFontMap* map) {
     FontLookups::install();
     pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
