@@ -53,8 +53,11 @@ head -c 9600 /dev/zero > "$work/silence.raw"
 measure() {
   local out=$1
   shift
-  /usr/bin/time -o "$work/time" -f '%e %M %U %S' "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
-  tail -n 1 "$work/time" | awk '{ print $1, $2, $3 + $4 }' >> "$out"
+  # time's own wall figure is in hundredths: a 40 ms run would be rounded by a quarter.
+  local start=$EPOCHREALTIME
+  /usr/bin/time -o "$work/time" -f '%M %U %S' "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  local end=$EPOCHREALTIME
+  tail -n 1 "$work/time" | awk -v s="$start" -v e="$end" '{ print e - s, $1, $2 + $3 }' >> "$out"
 }
 column() { # the median of column $2 over the rounds
   cut -d' ' -f"$2" "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'

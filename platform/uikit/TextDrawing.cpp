@@ -9,6 +9,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include "platform/foundation/FontLock.h"
+#include "platform/uikit/FontLookups.h"
 #include "platform/uikit/ShownText.h"
 #include "platform/uikit/TextLayoutLines.h"
 
@@ -194,12 +195,23 @@ void loadFontRules() {
     }();
     (void)rulesLoaded;
 }
+
+// Our contexts count a point to a pixel. Pango makes contexts of its own from the map, one for each
+// font whose metrics it takes (the height of every line laid out), and those take the map's
+// resolution: at ours, each asks fontconfig what one of our contexts asked before and is answered
+// from pango's cache, where at another each would be a new question, matched and sorted against
+// every installed font.
+PangoFontMap* pointsFontMap(PangoFontMap* map) {
+    FontLookups::install();
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72);
+    return map;
+}
 } // namespace
 
 PangoFontMap* TextDrawing::sharedFontMap() {
     FontLock::Guard fonts;
     loadFontRules();
-    static PangoFontMap* const map = pango_cairo_font_map_new();
+    static PangoFontMap* const map = pointsFontMap(pango_cairo_font_map_new());
     return map;
 }
 
@@ -209,7 +221,7 @@ PangoFontMap* TextDrawing::fontMap() {
     // pango's default map is the calling thread's own (its caches are not shared between threads):
     // a print made on a worker has one, the main thread's screens another.
     thread_local PangoFontMap* map = [] {
-        PangoFontMap* fonts = pango_cairo_font_map_get_default();
+        PangoFontMap* fonts = pointsFontMap(pango_cairo_font_map_get_default());
         // Whatever was looked up before the rules is looked up again.
         if (PANGO_IS_FC_FONT_MAP(fonts)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fonts));
         return fonts;

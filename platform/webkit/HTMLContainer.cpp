@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
@@ -95,6 +96,7 @@ std::string trim(const std::string& s) {
 // prefers; pin them to the fonts we ship with so that layout is the same everywhere.
 std::string pangoFamilies(const char* faceName) {
     std::string out;
+    std::set<std::string> seen;
     std::stringstream list(faceName ? faceName : "");
     std::string item;
     while (std::getline(list, item, ',')) {
@@ -109,6 +111,11 @@ std::string pangoFamilies(const char* faceName) {
         else if (lower == "monospace")
             family = "DejaVu Sans Mono";
         if (family.empty()) continue;
+        // A family named again adds no font, but it would make the pattern a new one to fontconfig
+        // (and to pango's cache of its answers), where the same family alone is asked already.
+        std::string key = family;
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (!seen.insert(key).second) continue;
         if (!out.empty()) out += ",";
         out += family;
     }
@@ -171,7 +178,6 @@ bool cover(const std::vector<HTMLTextPart>& parts, std::size_t bytes) {
     }
     return covered == bytes;
 }
-
 
 } // namespace
 
