@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/foundation/ChildEnvironment.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/webkit/UIGraphicsPDF.h"
 
@@ -109,7 +110,8 @@ int serve(const std::vector<std::string>& args) {
 
 PrintProcess::Kind::Kind(std::string name, Drawing drawing)
     : name_(std::move(name)), drawing_(std::move(drawing)) {
-    if (!kinds().emplace(name_, this).second) std::abort();
+    // The print process could tell the two apart by nothing but their names.
+    if (!kinds().emplace(name_, this).second) fatalError("two kinds of printed document named " + name_);
 }
 
 void PrintProcess::atEntry(int argc, char** argv) {
