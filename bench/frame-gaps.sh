@@ -3,9 +3,9 @@
 # a git worktree (Release), side by side in one run:
 # - in the window on a virtual X display (Xvfb, openbox), PDF pressed on the recipe text view
 #   holding 1 MB of ideographs: the longest gap between two drawn frames from the press until the
-#   PDF is written (QUILLORA_FRAME_TIMES), and the longest hold of the font lock by a thread of
-#   the window's process other than the window's, with the window thread's longest wait for it
-#   (QUILLORA_FONT_LOCK_STATS);
+#   PDF is written (QUILLORA_FRAME_TIMES), and, from a build that still had a font lock shared by
+#   its threads, that lock's longest hold by a thread other than the window's, with the window
+#   thread's longest wait for it (QUILLORA_FONT_LOCK_STATS; "-" from a build without one);
 # - headless, the export's own time: 1 MB and 3 MB of ideographs (bench/recipe-export.sh), and the
 #   essay's PDF (its Preview) with a 1 MB stored transcript.
 # Usage: bench/frame-gaps.sh REF [BUILD] (default build-bench); RUNS=3 tries of each in the window.
@@ -60,7 +60,7 @@ click_at() {
   xdotool mousemove --window "$id" "$px" "$py" click 1
 }
 
-# One export in the window: "gap-ms hold-ms wait-ms" for PROGRAM.
+# One export in the window: "gap-ms/own-ms hold-ms wait-ms" for PROGRAM.
 window_export() {
   local program=$1 home pid id pressed saved
   home=$(mktemp -d -p "$work")
@@ -83,9 +83,16 @@ window_export() {
   kill -TERM $pid
   wait $pid 2>/dev/null || true
   ls "$home/Documents/"*.pdf >/dev/null
-  awk -v from="$pressed" -v to="$saved" '$1 > from && $1 <= to { if (last && $1 - last > gap) gap = $1 - last; last = $1 }
-    END { printf "%.0f ", gap * 1000 }' "$home/frames"
-  sed -E 's/.*longest worker hold ([0-9.]+) ms, longest main wait ([0-9.]+) ms.*/\1 \2/' "$home/stats"
+  # The whole gap, and the window's own part of it: less the thread's wait for a processor.
+  awk -v from="$pressed" -v to="$saved" '$1 > from && $1 <= to {
+      if (last) { g = $1 - last; o = g - ($2 - waited); if (g > gap) gap = g; if (o > own) own = o }
+      last = $1; waited = $2 }
+    END { printf "%.0f/%.0f ", gap * 1000, own * 1000 }' "$home/frames"
+  if [ -s "$home/stats" ]; then
+    sed -E 's/.*longest worker hold ([0-9.]+) ms, longest main wait ([0-9.]+) ms.*/\1 \2/' "$home/stats"
+  else
+    echo "- -"
+  fi
   rm -rf "$home"
 }
 
@@ -98,7 +105,7 @@ for ((i = 0; i < runs; i++)); do
 done
 for label in before after; do
   f=$work/$label.window
-  echo "$label, in the window, $runs runs: longest frame gap $(cut -d' ' -f1 "$f" | tr '\n' ' ')ms;" \
+  echo "$label, in the window, $runs runs: longest frame gap / the window's own $(cut -d' ' -f1 "$f" | tr '\n' ' ')ms;" \
     "longest worker hold $(cut -d' ' -f2 "$f" | tr '\n' ' ')ms; longest window wait $(cut -d' ' -f3 "$f" | tr '\n' ' ')ms"
 done
 

@@ -22,8 +22,6 @@
 #include "cli/ScriptInterpreter.h"
 #include "cli/SettingsCommands.h"
 #include "cli/TerminationWatch.h"
-#include "entries/TextPDFExport.h"
-#include "pdf/PDFTemplateViewController.h"
 #include "platform/avfaudio/AVAudioInputSource.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/ProcessEnd.h"
@@ -403,15 +401,11 @@ int runProgram(const Options& options, int argc, char** argv,
 }
 
 int programMain(int argc, char** argv, const std::function<void(ScriptInterpreter&)>& extend) {
+    // Started again by itself to draw a long document's PDF, nothing of the application runs.
+    platform::PrintProcess::atEntry(argc, argv);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // Started again by itself to draw a long document's PDF: nothing of the application runs.
-    if (!args.empty() && args.front() == platform::PrintProcess::kArgument)
-        _exit(platform::PrintProcess::serve(
-            {args.begin() + 1, args.end()},
-            {{kListPDFKind, drawListPDF}, {kTemplatePageKind, drawTemplatePage}}));
     // What the programs it starts are given, kept before the program sets anything of its own.
     platform::ChildEnvironment::keep();
-    platform::PrintProcess::useProgram("/proc/self/exe");
     std::string error;
     auto options = parseOptions(args, error);
     if (!options) {

@@ -16,6 +16,13 @@ namespace quillora {
 
 using namespace platform;
 
+namespace {
+
+// A long text's pages, drawn by the print process.
+const PrintProcess::Kind listPDF(kListPDFKind, drawListPDF);
+
+} // namespace
+
 std::string exportFileName(const NSDate& date) {
     NSDateFormatter formatter;
     formatter.setLocale(NSLocale("en_US_POSIX"));
@@ -144,7 +151,7 @@ void exportListPDFKeepingScreenLive(const std::string& text,
     std::weak_ptr<UIViewController> weak = presenting;
     auto pdf = std::make_shared<std::shared_ptr<PDFData>>();
     DispatchQueue::global(DispatchQoS::UserInitiated)
-        .asyncThenMain([pdf, text] { *pdf = PrintProcess::draw(kListPDFKind, text, drawListPDF); },
+        .asyncThenMain([pdf, text] { *pdf = PrintProcess::draw(listPDF, text); },
                        [weak, spinner, pdf, written] {
                            if (spinner) {
                                spinner->stopAnimating();

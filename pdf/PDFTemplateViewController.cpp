@@ -69,8 +69,10 @@ DrawnPDF drawPDF(const std::shared_ptr<UIPrintFormatter>& formatter) {
 }
 
 // A long page's print, drawn by the print process: the window's process uses no fonts for it.
+const PrintProcess::Kind templatePage(kTemplatePageKind, drawTemplatePage);
+
 DrawnPDF drawPDFApart(const std::string& input) {
-    auto data = PrintProcess::draw(kTemplatePageKind, input, drawTemplatePage);
+    auto data = PrintProcess::draw(templatePage, input);
     if (data && data->bytes().empty()) return {true, nullptr};
     return {false, std::move(data)};
 }

@@ -40,7 +40,6 @@ WireToError XESetWireToError(Display*, int, WireToError);
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/foundation/ChildEnvironment.h"
 #include "platform/foundation/Console.h"
-#include "platform/foundation/FontLock.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
@@ -831,11 +830,6 @@ int DesktopWindow::run(const std::string& title, int raiseRequests, std::string&
         g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr), g_object_unref);
     GtkApplication* application = nullptr;
     if (!startToolkit(applicationId, bus.get(), application, error)) return 1;
-
-    // GTK lays out and draws the text of its own windows (the file chooser, the print dialog) on
-    // this thread, out of our sight: no other thread of the window's process uses fonts, long
-    // documents being drawn by the print process, so nothing it does meets a worker's text.
-    FontLock::windowRunsOnThisThread();
 
     Session s;
     s.firstFrameShown = std::move(firstFrameShown);

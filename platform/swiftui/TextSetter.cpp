@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/uikit/TextDrawing.h"
 
 namespace platform::swiftui {
@@ -93,7 +92,6 @@ void cutLongStretches(const std::string& text, PangoAttrList* list) {
 } // namespace
 
 void TextSetter::LayoutDeleter::operator()(PangoLayout* layout) const {
-    FontLock::Guard fonts;
     g_object_unref(layout);
 }
 
@@ -110,7 +108,6 @@ TextSetter::TextSetter() {
 }
 
 TextSetter::~TextSetter() {
-    FontLock::Guard fonts;
     g_object_unref(context_);
 }
 
@@ -199,7 +196,6 @@ PangoLayout* TextSetter::cached(const std::vector<TextRun>& runs, const TextStyl
 
 CGSize TextSetter::measure(const std::vector<TextRun>& runs, const TextStyle& style,
                            std::optional<double> width) const {
-    FontLock::Guard fonts;
     PangoLayout* l = cached(runs, style, width, Color::black());
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);
@@ -214,7 +210,6 @@ platform::TextLayout TextSetter::plainLayout(const std::string& text, const Text
 
 void TextSetter::draw(cairo_t* cr, const std::vector<TextRun>& runs, const TextStyle& style,
                       const CGRect& rect, const Color& fallback) const {
-    FontLock::Guard fonts;
     PangoLayout* l = cached(runs, style, rect.width(), fallback);
     PangoRectangle logical;
     pango_layout_get_extents(l, nullptr, &logical);

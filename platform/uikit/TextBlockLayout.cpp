@@ -9,7 +9,6 @@
 #include <glib.h>
 #include <pango/pangocairo.h>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/uikit/TextLayoutLines.h"
 
 namespace platform {
@@ -130,7 +129,6 @@ void TextBlockLayout::settleCut(std::size_t index) const {
 }
 
 void TextBlockLayout::moveCut(std::size_t index) const {
-    FontLock::Guard fonts;
     Block& before = blocks_[index - 1];
     Block& after = blocks_[index];
     after.startSettled = true;
@@ -240,7 +238,6 @@ std::size_t TextBlockLayout::laidOutCount() const {
 }
 
 const TextBlockLayout::Laid& TextBlockLayout::laid(std::size_t index) const {
-    FontLock::Guard fonts;
     for (auto it = laid_.begin(); it != laid_.end(); ++it)
         if (it->index == index) {
             laid_.splice(laid_.begin(), laid_, it);

@@ -8,7 +8,6 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/uikit/FontLookups.h"
 #include "platform/uikit/ShownText.h"
 #include "platform/uikit/TextLayoutLines.h"
@@ -20,7 +19,6 @@ void FontDescriptionDeleter::operator()(PangoFontDescription* description) const
 }
 
 void LayoutDeleter::operator()(PangoLayout* layout) const {
-    FontLock::Guard fonts;
     g_object_unref(layout);
 }
 
@@ -178,7 +176,6 @@ cairo_t* measuringContext() {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
         cairo_t* cr = cairo_create(surface);
         ~Measuring() {
-            FontLock::Guard fonts;
             cairo_destroy(cr);
             cairo_surface_destroy(surface);
         }
@@ -209,14 +206,12 @@ PangoFontMap* pointsFontMap(PangoFontMap* map) {
 } // namespace
 
 PangoFontMap* TextDrawing::sharedFontMap() {
-    FontLock::Guard fonts;
     loadFontRules();
     static PangoFontMap* const map = pointsFontMap(pango_cairo_font_map_new());
     return map;
 }
 
 PangoFontMap* TextDrawing::fontMap() {
-    FontLock::Guard fonts;
     loadFontRules();
     // pango's default map is the calling thread's own (its caches are not shared between threads):
     // a print made on a worker has one, the main thread's screens another.
@@ -245,7 +240,6 @@ FontDescription TextDrawing::fontDescription(const UIFont& font) {
 }
 
 TextLayout TextDrawing::layout(const std::string& text, const TextStyle& style, CGFloat width) {
-    FontLock::Guard fonts;
     // Unhinted outlines and metrics: text is laid out the same at every scale, so that a picture at
     // scale 2 and the window at any size agree, and measuring matches drawing. So it is laid out
     // at one scale, whatever it is drawn at: fonts are looked up once, not again for every scale
@@ -289,7 +283,6 @@ TextLayout TextDrawing::layout(const std::string& text, const TextStyle& style, 
 }
 
 CGSize TextDrawing::measure(const std::string& text, const TextStyle& style, CGFloat width) {
-    FontLock::Guard fonts;
     const auto [shown, set] = fitted(shownPart(text), style, width, 0);
     auto l = layout(shown, set, width);
     int w = 0, h = 0;
@@ -304,7 +297,6 @@ CGFloat TextDrawing::lineHeight(const UIFont& font) {
 }
 
 CGFloat TextDrawing::draw(cairo_t* cr, const std::string& text, const CGRect& rect, const TextStyle& style) {
-    FontLock::Guard fonts;
     if (text.empty()) return 0;
     const auto [shown, set] = fitted(shownPart(text), style, rect.width(), 0);
     auto l = layout(shown, set, rect.width());
@@ -319,7 +311,6 @@ CGFloat TextDrawing::draw(cairo_t* cr, const std::string& text, const CGRect& re
 
 void TextDrawing::drawCenteredVertically(cairo_t* cr, const std::string& text, const CGRect& rect,
                                          const TextStyle& style, bool withinHeight) {
-    FontLock::Guard fonts;
     if (text.empty()) return;
     const auto [shown, set] = fitted(shownPart(text), style, rect.width(), withinHeight ? rect.height() : 0);
     auto l = layout(shown, set, rect.width());

@@ -7,7 +7,6 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Drawing.h"
 #include "platform/uikit/ScreenRenderer.h"
@@ -44,7 +43,6 @@ struct OneLine {
 };
 
 OneLine oneLine(const std::string& text, const TextStyle& style, const CGRect& area, std::size_t caret) {
-    FontLock::Guard fonts;
     TextStyle plain = style;
     plain.numberOfLines = 0;
     OneLine line{TextDrawing::layout(text, plain, 0), {}};
@@ -68,7 +66,6 @@ OneLine oneLine(const std::string& text, const TextStyle& style, const CGRect& a
 // `area` widened by a point each side, over the height of `band`.
 void drawEditingLine(cairo_t* cr, const OneLine& line, const std::string& text, const TextStyle& style,
                      const CGRect& area, const CGRect& band, NSRange range, const UIColor& tint) {
-    FontLock::Guard fonts;
     cairo_save(cr);
     cairo_rectangle(cr, area.minX() - 1, band.minY(), area.width() + 2, band.height());
     cairo_clip(cr);

@@ -1,6 +1,5 @@
 #include "platform/webkit/HTMLContainer.h"
 
-#include "platform/foundation/FontLock.h"
 #include "platform/uikit/TextDrawing.h"
 #include "platform/webkit/PrintedLine.h"
 
@@ -37,7 +36,6 @@ struct HTMLContainer::Font {
     const Measure& measure(const char* text) {
         auto [at, fresh] = measured.try_emplace(text);
         if (!fresh) return at->second;
-        FontLock::Guard fonts;
         pango_layout_set_text(layout, text, -1);
         int width = 0;
         pango_layout_get_size(layout, &width, nullptr);
@@ -205,7 +203,6 @@ HTMLContainer::HTMLContainer(fs::path baseFolder, int pageWidthPx, int pageHeigh
 }
 
 HTMLContainer::~HTMLContainer() {
-    FontLock::Guard fonts;
     if (pango_) g_object_unref(pango_);
     if (pangoRightToLeft_) g_object_unref(pangoRightToLeft_);
 }
@@ -250,7 +247,6 @@ fs::path HTMLContainer::resolve(const std::string& reference) const {
 litehtml::uint_ptr HTMLContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
                                               litehtml::font_style italic, unsigned int decoration,
                                               litehtml::font_metrics* fm) {
-    FontLock::Guard fonts;
     auto font = std::make_unique<Font>();
     font->description = pango_font_description_new();
     pango_font_description_set_family(font->description, pangoFamilies(faceName).c_str());
@@ -294,7 +290,6 @@ litehtml::uint_ptr HTMLContainer::create_font(const litehtml::tchar_t* faceName,
 }
 
 void HTMLContainer::delete_font(litehtml::uint_ptr hFont) {
-    FontLock::Guard fonts;
     delete reinterpret_cast<Font*>(hFont);
 }
 
@@ -325,7 +320,6 @@ void HTMLContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* t
         return;
     }
     if (canvasOnly_) return;
-    FontLock::Guard fonts;
     auto* cr = reinterpret_cast<cairo_t*>(hdc);
     cairo_save(cr);
     for (auto& clip : clips_)

@@ -8,7 +8,6 @@
 #include <gio/gio.h>
 #include <poppler.h>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/foundation/LazyLibrary.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Drawing.h"
@@ -77,11 +76,10 @@ PDFPagesView::Opened PDFPagesView::openFile(const std::filesystem::path& file, G
         if (error) g_error_free(error);
         return out;
     }
-    // poppler keeps the fonts it has drawn the document's pages with until the document goes.
-    out.document.reset(document, [](PopplerDocument* d) {
-        FontLock::Guard fonts;
-        g_object_unref(d);
-    });
+    // poppler keeps the fonts it has drawn the document's pages with until the document goes, and
+    // lets them go then. Opened on a worker, the document is drawn only once it is shown on the
+    // main thread: one the worker gives up has no fonts yet, and its end reaches no font of cairo.
+    out.document.reset(document, g_object_unref);
     const int count = poppler_document_get_n_pages(document);
     for (int i = 0; i < count; ++i) {
         PopplerPage* page = poppler_document_get_page(document, i);
@@ -156,12 +154,9 @@ std::shared_ptr<PDFPagesView::Raster> PDFPagesView::rasterFor(long index, int pi
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_scale(cr, scale, scale);
-    {
-        FontLock::Guard fonts;
-        poppler_page_render(page, cr);
-        cairo_destroy(cr);
-        g_object_unref(page);
-    }
+    poppler_page_render(page, cr);
+    cairo_destroy(cr);
+    g_object_unref(page);
     auto raster = std::make_shared<Raster>();
     raster->pixelWidth = pixelWidth;
     raster->surface.reset(surface, cairo_surface_destroy);

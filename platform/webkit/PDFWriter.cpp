@@ -4,7 +4,6 @@
 
 #include <ctime>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -47,16 +46,14 @@ PDFWriter::PDFWriter(CGSize firstPageSize, const std::map<std::string, std::stri
 }
 
 // A page's glyphs go into the document when the page ends, and the document's fonts when it is
-// finished (or let go unfinished): each under the font lock.
+// finished (or let go unfinished): on the thread that drew it, its process's one user of fonts.
 PDFWriter::~PDFWriter() {
-    FontLock::Guard fonts;
     if (cr_) cairo_destroy(cr_);
     if (surface_) cairo_surface_destroy(surface_);
 }
 
 cairo_t* PDFWriter::beginPage(CGSize size) {
     if (finished_) return nullptr;
-    FontLock::Guard fonts;
     if (pageOpen_) cairo_show_page(cr_);
     cairo_pdf_surface_set_size(surface_, size.width, size.height);
     cairo_identity_matrix(cr_);
@@ -76,7 +73,6 @@ cairo_t* PDFWriter::beginPage(CGSize size) {
 
 bool PDFWriter::finish() {
     if (finished_) return error_.empty();
-    FontLock::Guard fonts;
     finished_ = true;
     if (pageOpen_) cairo_show_page(cr_);
     pageOpen_ = false;

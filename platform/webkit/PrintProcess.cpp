@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string_view>
 
 #include "platform/foundation/ChildEnvironment.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/webkit/UIGraphicsPDF.h"
 
@@ -24,6 +26,12 @@ namespace {
 
 std::mutex programMutex;
 std::string printProgram;
+
+// Every kind this program can be asked for, by name: filled before main by the kinds' definitions.
+std::map<std::string, const PrintProcess::Kind*>& kinds() {
+    static std::map<std::string, const PrintProcess::Kind*> known;
+    return known;
+}
 
 // A file descriptor closed when it goes.
 class Descriptor {
@@ -68,27 +76,63 @@ template <class Bytes> bool readAll(int fd, Bytes& into) {
 // The environment the program was given, without what names files of this process's own
 // measures: the print process would write its own over them.
 std::vector<char*> printEnvironment() {
-    return platform::ChildEnvironment::forSpawn({"QUILLORA_FONT_LOCK_STATS", "QUILLORA_FRAME_TIMES"});
+    return platform::ChildEnvironment::forSpawn({"QUILLORA_FRAME_TIMES"});
 }
 
 // The print process's exit status when there was nothing to draw.
 constexpr int kNothingDrawn = 3;
 
+// The print process's part: draws the kind `args` name (the arguments after kArgument) from
+// standard input to standard output; the exit status to end with.
+int serve(const std::vector<std::string>& args) {
+    if (args.size() < 3) return 2;
+    const auto kind = kinds().find(args[0]);
+    if (kind == kinds().end()) return 2;
+    // Ends with the program that started it, even one killed outright; one that is gone already
+    // has no use for the document.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (std::to_string(getppid()) != args[1]) return 1;
+    char* end = nullptr;
+    const double wallTime = std::strtod(args[2].c_str(), &end);
+    if (end == args[2].c_str()) return 2;
+    RunLoop::main().useVirtualClock(wallTime);
+    std::string input;
+    if (!readAll(STDIN_FILENO, input)) return 1;
+    const auto pdf = kind->second->drawing()(input);
+    if (!pdf) return 1;
+    const auto& bytes = pdf->bytes();
+    if (bytes.empty()) return kNothingDrawn;
+    return writeAll(STDOUT_FILENO, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, false) ? 0
+                                                                                                       : 1;
+}
+
 } // namespace
+
+PrintProcess::Kind::Kind(std::string name, Drawing drawing)
+    : name_(std::move(name)), drawing_(std::move(drawing)) {
+    // The print process could tell the two apart by nothing but their names.
+    if (!kinds().emplace(name_, this).second) fatalError("two kinds of printed document named " + name_);
+}
+
+void PrintProcess::atEntry(int argc, char** argv) {
+    // Nothing of the program runs in the print process: it draws and ends, without the static
+    // destructors of a program it never was.
+    if (argc > 1 && std::string_view(argv[1]) == kArgument) _exit(serve({argv + 2, argv + argc}));
+    useProgram("/proc/self/exe");
+}
 
 void PrintProcess::useProgram(std::string program) {
     std::lock_guard lock(programMutex);
     printProgram = std::move(program);
 }
 
-std::shared_ptr<PDFData> PrintProcess::draw(const std::string& kind, const std::string& input,
-                                            const Drawing& drawing) {
+std::shared_ptr<PDFData> PrintProcess::draw(const Kind& kind, const std::string& input) {
     std::string program;
     {
         std::lock_guard lock(programMutex);
         program = printProgram;
     }
-    if (program.empty()) return drawing(input);
+    if (program.empty()) return kind.drawing()(input);
 
     int toPrint[2], output[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toPrint) != 0) return nullptr;
@@ -106,7 +150,7 @@ std::shared_ptr<PDFData> PrintProcess::draw(const std::string& kind, const std::
     const std::string parent = std::to_string(getpid());
     std::vector<char*> argv{program.data(),
                             const_cast<char*>(kArgument),
-                            const_cast<char*>(kind.c_str()),
+                            const_cast<char*>(kind.name().c_str()),
                             const_cast<char*>(parent.c_str()),
                             wallTime,
                             nullptr};
@@ -136,29 +180,6 @@ std::shared_ptr<PDFData> PrintProcess::draw(const std::string& kind, const std::
     auto pdf = std::make_shared<PDFData>();
     pdf->setData(std::move(bytes));
     return pdf;
-}
-
-int PrintProcess::serve(const std::vector<std::string>& args,
-                        const std::map<std::string, Drawing>& drawings) {
-    if (args.size() < 3) return 2;
-    const auto drawing = drawings.find(args[0]);
-    if (drawing == drawings.end()) return 2;
-    // Ends with the program that started it, even one killed outright; one that is gone already
-    // has no use for the document.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (std::to_string(getppid()) != args[1]) return 1;
-    char* end = nullptr;
-    const double wallTime = std::strtod(args[2].c_str(), &end);
-    if (end == args[2].c_str()) return 2;
-    RunLoop::main().useVirtualClock(wallTime);
-    std::string input;
-    if (!readAll(STDIN_FILENO, input)) return 1;
-    const auto pdf = drawing->second(input);
-    if (!pdf) return 1;
-    const auto& bytes = pdf->bytes();
-    if (bytes.empty()) return kNothingDrawn;
-    return writeAll(STDOUT_FILENO, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, false) ? 0
-                                                                                                       : 1;
 }
 
 } // namespace platform

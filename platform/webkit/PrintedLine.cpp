@@ -9,8 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/foundation/FontLock.h"
-
 namespace platform {
 
 namespace {
@@ -72,10 +70,7 @@ public:
         if (pictures_.size() >= kKept) clear();
         pictures_.emplace(key, Picture{PANGO_FONT(g_object_ref(font)), cairo_surface_reference(surface)});
     }
-    ~RecentPictures() {
-        FontLock::Guard fonts;
-        clear();
-    }
+    ~RecentPictures() { clear(); }
 
 private:
     static constexpr std::size_t kKept = 512;
@@ -224,7 +219,6 @@ void showPictures(cairo_t* cr, PangoGlyphItem* run, const char* text, double x, 
 } // namespace
 
 void PrintedLine::show(cairo_t* cr, PangoLayoutLine* line) {
-    FontLock::Guard fonts;
     if (cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF) {
         pango_cairo_show_layout_line(cr, line);
         return;

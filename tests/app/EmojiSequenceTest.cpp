@@ -7,8 +7,6 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include "platform/foundation/FontLock.h"
-
 #include "platform/swiftui/TextSetter.h"
 #include "platform/uikit/TextDrawing.h"
 #include "platform/webkit/HTMLDocument.h"
@@ -73,7 +71,6 @@ std::string pageWith(const std::string& sequence) {
 std::pair<Ink, int> asTheFontDrawsIt(const std::string& sequence) {
     int glyphs = 0;
     const Ink ink = drawn([&](cairo_t* cr) {
-        FontLock::Guard fonts;
         PangoLayout* layout = pango_layout_new(pango_font_map_create_context(TextDrawing::fontMap()));
         auto description = TextDrawing::fontDescription(UIFont::systemFontOfSize(kSize));
         pango_layout_set_font_description(layout, description.get());

@@ -15,7 +15,6 @@
 #include <unicode/uchar.h>
 
 #include "dictation/RecognitionLanguages.h"
-#include "platform/foundation/FontLock.h"
 #include "platform/foundation/TextUtils.h"
 #include "platform/uikit/TextDrawing.h"
 #include "tests/support/PlatformTest.h"
@@ -116,7 +115,6 @@ std::set<std::string> shownTexts() {
 }
 
 int unknownGlyphs(const std::string& text, const PangoFontDescription* font) {
-    platform::FontLock::Guard fonts;
     // The screens' font rules apply.
     TextDrawing::fontMap();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -134,7 +132,6 @@ int unknownGlyphs(const std::string& text, const PangoFontDescription* font) {
 // How many glyphs pango draws `text` with in the system font: one for an emoji sequence the emoji
 // font has a picture of.
 int glyphsOf(const std::string& text) {
-    platform::FontLock::Guard fonts;
     TextDrawing::fontMap();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* cr = cairo_create(surface);

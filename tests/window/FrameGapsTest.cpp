@@ -1,12 +1,10 @@
 // A megabyte of ideographs printed from the recipe text view in the window: its spinner turns
-// without a stutter a person sees, no worker of the window's process holds the fonts for long,
-// and the PDF is made. The window writes the moment of each frame it draws (with its thread's
-// wait for a processor so far) and the font lock's longest holds to the files it is given.
+// without a stutter a person sees, and the PDF is made. The window writes the moment of each frame
+// it draws (with its thread's wait for a processor so far) to the file it is given.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -49,15 +47,6 @@ protected:
         return frames;
     }
 
-    // The longest hold of the font lock by a thread other than the window's, in milliseconds, as
-    // the program last wrote it to `file`; -1 where it wrote none.
-    static double longestWorkerHold(const std::filesystem::path& file) {
-        std::smatch match;
-        const std::string stats = readFile(file);
-        static const std::regex hold("longest worker hold ([0-9.]+) ms");
-        return std::regex_search(stats, match, hold) ? std::stod(match[1]) : -1;
-    }
-
     static double monotonicNow() {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
@@ -69,9 +58,8 @@ TEST_F(FrameGapsTest, WhileAMegabyteOfIdeographsIsPrintedTheSpinnerNeverWaitsATe
     std::string why;
     if (!startWindowManager(why)) FAIL() << why;
     quillora::test::writeFile(home / "app" / "Documents" / "datafile_recipe.dat", ideographs(1u << 20));
-    const auto frames = home / "frames", stats = home / "font-lock";
+    const auto frames = home / "frames";
     env_["QUILLORA_FRAME_TIMES"] = frames.string();
-    env_["QUILLORA_FONT_LOCK_STATS"] = stats.string();
     auto [app, id, size, pressedAt] = pressRecipePDF();
     ASSERT_FALSE(id.empty()) << "the window did not come to the recipe's PDF: " << readFile(home / "app.log");
     const double pressed = std::chrono::duration<double>(pressedAt.time_since_epoch()).count();
@@ -105,9 +93,6 @@ TEST_F(FrameGapsTest, WhileAMegabyteOfIdeographsIsPrintedTheSpinnerNeverWaitsATe
                             << (longestGap - longest) * 1000 << " ms of it waiting for a processor, "
                             << longestAt << " s after PDF was pressed (" << drawn << " frames in " << seconds
                             << " s)";
-    const double hold = longestWorkerHold(stats);
-    EXPECT_GE(hold, 0) << "the program wrote no font lock figures";
-    EXPECT_LE(hold, 50) << "a worker of the window's process held the fonts " << hold << " ms at once";
 
     ASSERT_TRUE(waitForPrinted("saved success", 0)) << readFile(home / "app.log");
     std::filesystem::path pdf;

@@ -9,7 +9,6 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/uikit/ScreenRenderer.h"
 #include "platform/uikit/TextDrawing.h"
 #include "platform/webkit/HTMLDocument.h"
@@ -104,7 +103,6 @@ std::vector<std::string> wkhtmltopdfLines(const std::filesystem::path& folder, c
 // `text` as pango sets it in a paragraph that runs left to right, read back from a PDF.
 std::vector<std::string> pangoLines(const std::filesystem::path& pdf, const std::string& text) {
     {
-        FontLock::Guard fonts;
         PDFWriter writer({595, 200});
         cairo_t* cr = writer.beginPage({595, 200});
         PangoContext* context = pango_font_map_create_context(TextDrawing::fontMap());

@@ -1,7 +1,6 @@
-// Texts of many distinct glyphs, laid out and drawn on several threads at once, fill cairo's cache
-// of glyphs, whose evictions take the fonts' locks in an order that can invert between threads.
-// The recipe export of such texts, made on workers while the main thread goes on drawing the
-// screen, ends with its PDF.
+// Texts of many distinct glyphs fill cairo's cache of glyphs, whose evictions take the fonts' locks
+// in an order that can invert between two threads using fonts. The recipe export of such texts,
+// asked for on a worker while the main thread goes on drawing the screen, ends with its PDF.
 
 #include <chrono>
 #include <condition_variable>

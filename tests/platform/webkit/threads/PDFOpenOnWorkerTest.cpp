@@ -1,6 +1,6 @@
 // Large PDFs opened on the worker while the main thread draws the pages of another, as a preview
-// over a screen that shows a PDF does: each view gets its own document and (under
-// ThreadSanitizer) poppler is never touched by both threads unguarded.
+// over a screen that shows a PDF does: each view gets its own document, and (under
+// ThreadSanitizer) nothing of poppler is raced for by the two threads.
 
 #include <chrono>
 #include <filesystem>

@@ -1,6 +1,7 @@
-// A long print made on a worker while the main thread goes on drawing its screen and a PDF of its
-// own, as the exports do: each document gets exactly its own pages, and (under ThreadSanitizer)
-// nothing is touched by both threads unguarded.
+// A long print asked for on a worker while the main thread goes on drawing its screen and a PDF of
+// its own, as the exports do: the print process draws it, so that the main thread stays this
+// process's one user of fonts and draws frames all the while, and each document gets exactly its
+// own pages.
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/webkit/HTMLDocument.h"
+#include "platform/webkit/PrintProcess.h"
 #include "platform/webkit/UIGraphicsPDF.h"
 #include "platform/webkit/UIPrintPageRenderer.h"
 #include "tests/support/PdfTools.h"
@@ -27,6 +29,28 @@ using namespace platform;
 using namespace quillora::test;
 
 namespace {
+
+// How many documents of `printedPage` this process drew itself.
+std::atomic<int> printedHere{0};
+
+// The pages of the HTML it is given, A4 without margins.
+std::shared_ptr<PDFData> printPages(const std::string& html) {
+    ++printedHere;
+    auto renderer = UIPrintPageRenderer::create();
+    renderer->addPrintFormatter_startingAtPageAtIndex(std::make_shared<UIMarkupTextPrintFormatter>(html), 0);
+    CGRect paper(0, 0, 595.2, 841.8);
+    renderer->setValue_forKey(paper, "paperRect");
+    renderer->setValue_forKey(paper, "printableRect");
+    auto data = std::make_shared<PDFData>();
+    UIGraphicsBeginPDFContextToData(data, paper);
+    for (int i = 0; i < renderer->numberOfPages(); ++i) {
+        UIGraphicsBeginPDFPage();
+        renderer->drawPageAtIndex_inRect(i, UIGraphicsGetPDFContextBounds());
+    }
+    return UIGraphicsEndPDFContext() ? data : nullptr;
+}
+
+const PrintProcess::Kind printedPage("printed page", printPages);
 
 class PrintOnWorkerTest : public PlatformTest {};
 
@@ -52,31 +76,21 @@ TEST_F(PrintOnWorkerTest, AWorkersPrintAndTheMainThreadsDrawingKeepToTheirOwnDoc
     auto theirs = std::make_shared<std::shared_ptr<PDFData>>();
     std::atomic<bool> started = false;
     bool delivered = false;
+    printedHere = 0;
     DispatchQueue::global(DispatchQoS::UserInitiated)
         .asyncThenMain(
             [theirs, &started, html] {
                 started = true;
-                auto renderer = UIPrintPageRenderer::create();
-                renderer->addPrintFormatter_startingAtPageAtIndex(
-                    std::make_shared<UIMarkupTextPrintFormatter>(html), 0);
-                CGRect paper(0, 0, 595.2, 841.8);
-                renderer->setValue_forKey(paper, "paperRect");
-                renderer->setValue_forKey(paper, "printableRect");
-                auto data = std::make_shared<PDFData>();
-                UIGraphicsBeginPDFContextToData(data, paper);
-                for (int i = 0; i < renderer->numberOfPages(); ++i) {
-                    UIGraphicsBeginPDFPage();
-                    renderer->drawPageAtIndex_inRect(i, UIGraphicsGetPDFContextBounds());
-                }
-                if (UIGraphicsEndPDFContext()) *theirs = data;
+                *theirs = PrintProcess::draw(printedPage, html);
             },
             [&delivered] { delivered = true; });
 
     // Meanwhile: frames of the screen, and a page of this thread's document for each.
-    int myPages = 0;
+    int myPages = 0, framesWhilePrinting = 0;
     cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 390, 844);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while ((!delivered || myPages < 2) && std::chrono::steady_clock::now() < giveUp) {
+        if (started && !delivered) ++framesWhilePrinting;
         cairo_t* cr = cairo_create(screen);
         ScreenRenderer::draw(cr, 1);
         cairo_destroy(cr);
@@ -90,6 +104,8 @@ TEST_F(PrintOnWorkerTest, AWorkersPrintAndTheMainThreadsDrawingKeepToTheirOwnDoc
     cairo_surface_destroy(screen);
     ASSERT_TRUE(delivered);
     EXPECT_TRUE(started);
+    EXPECT_EQ(printedHere, 0) << "the worker drew its document beside this thread's fonts";
+    EXPECT_GT(framesWhilePrinting, 2) << "the screen was not drawn while the document was printed";
     ASSERT_TRUE(UIGraphicsEndPDFContext());
     EXPECT_FALSE(UIGraphicsGetPDFDrawingContext()) << "this thread's stack is empty again";
 
