@@ -7,7 +7,6 @@
 
 #include <pango/pango.h>
 
-#include "platform/foundation/FontLock.h"
 #include "platform/uikit/FontLookups.h"
 #include "platform/uikit/TextDrawing.h"
 #include "tests/support/PlatformTest.h"
@@ -45,7 +44,6 @@ TEST_F(FontLookupsTest, NewPatternsAreMatchedInPlaceAndMissingCharactersStillFal
         {"A face \U0001F600 among words", 24.25, true},
         {"\U0001F600\U0001F44D", 24.75, true},
     };
-    FontLock::Guard fonts;
     std::string primary;
     for (const auto& c : cases) {
         const std::size_t matched = FontLookups::matchesInPlace();
