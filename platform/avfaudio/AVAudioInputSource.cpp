@@ -11,34 +11,9 @@
 #include <sndfile.h>
 
 #include "platform/avfaudio/AVAudioSession.h"
-#include "platform/foundation/LazyLibrary.h"
+#include "platform/avfaudio/LazySoundLibraries.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
-
-// The sound-file reader (with its eight codec libraries) is opened when a file is first spoken into
-// the microphone, the sound system when a capture device is first opened.
-#define sf_close QUILLORA_LAZY("libsndfile.so.1", sf_close)
-#define sf_open QUILLORA_LAZY("libsndfile.so.1", sf_open)
-#define sf_readf_float QUILLORA_LAZY("libsndfile.so.1", sf_readf_float)
-#define sf_strerror QUILLORA_LAZY("libsndfile.so.1", sf_strerror)
-#define snd_lib_error_set_handler QUILLORA_LAZY("libasound.so.2", snd_lib_error_set_handler)
-#define snd_pcm_close QUILLORA_LAZY("libasound.so.2", snd_pcm_close)
-#define snd_pcm_hw_params QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params)
-#define snd_pcm_hw_params_any QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_any)
-#define snd_pcm_hw_params_set_access QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_access)
-#define snd_pcm_hw_params_set_buffer_time_near                                                               \
-    QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_buffer_time_near)
-#define snd_pcm_hw_params_set_channels QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_channels)
-#define snd_pcm_hw_params_set_format QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_format)
-#define snd_pcm_hw_params_set_period_time_near                                                               \
-    QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_period_time_near)
-#define snd_pcm_hw_params_set_rate QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_rate)
-#define snd_pcm_hw_params_set_rate_resample                                                                  \
-    QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_set_rate_resample)
-#define snd_pcm_hw_params_sizeof QUILLORA_LAZY("libasound.so.2", snd_pcm_hw_params_sizeof)
-#define snd_pcm_open QUILLORA_LAZY("libasound.so.2", snd_pcm_open)
-#define snd_pcm_readi QUILLORA_LAZY("libasound.so.2", snd_pcm_readi)
-#define snd_pcm_recover QUILLORA_LAZY("libasound.so.2", snd_pcm_recover)
 
 namespace platform {
 

@@ -7,22 +7,8 @@
 #include <sndfile.h>
 
 #include "platform/avfaudio/AVAudioInputSource.h"
-#include "platform/foundation/LazyLibrary.h"
+#include "platform/avfaudio/LazySoundLibraries.h"
 #include "platform/foundation/Sandbox.h"
-
-// Opened when a sound is first played (see AVAudioInputSource.cpp).
-#define sf_close QUILLORA_LAZY("libsndfile.so.1", sf_close)
-#define sf_open QUILLORA_LAZY("libsndfile.so.1", sf_open)
-#define sf_readf_float QUILLORA_LAZY("libsndfile.so.1", sf_readf_float)
-#define sf_strerror QUILLORA_LAZY("libsndfile.so.1", sf_strerror)
-#define snd_lib_error_set_handler QUILLORA_LAZY("libasound.so.2", snd_lib_error_set_handler)
-#define snd_pcm_close QUILLORA_LAZY("libasound.so.2", snd_pcm_close)
-#define snd_pcm_drain QUILLORA_LAZY("libasound.so.2", snd_pcm_drain)
-#define snd_pcm_drop QUILLORA_LAZY("libasound.so.2", snd_pcm_drop)
-#define snd_pcm_open QUILLORA_LAZY("libasound.so.2", snd_pcm_open)
-#define snd_pcm_recover QUILLORA_LAZY("libasound.so.2", snd_pcm_recover)
-#define snd_pcm_set_params QUILLORA_LAZY("libasound.so.2", snd_pcm_set_params)
-#define snd_pcm_writei QUILLORA_LAZY("libasound.so.2", snd_pcm_writei)
 
 namespace platform {
 
