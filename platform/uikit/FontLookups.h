@@ -11,6 +11,14 @@
 //
 // This stands in for GLib's g_thread_new in the programs linked with it, and only for the two
 // threads pango names; any other thread, or pango's under other names, starts as GLib starts it.
+//
+// Pango asks again for every new size of a face, and a screen sets a dozen sizes of one family.
+// Fontconfig weighs sizes only for fonts that have one (bitmap strikes, a colour font's, a variable
+// font's range), by how far the size asked lies from each; so the answers change only where the
+// size asked meets one of those or passes halfway between two. The stand-ins for fontconfig's
+// FcFontSetMatch and FcFontSetSort keep the fonts each answer named, under the pattern without its
+// sizes and the stretch between those turns where they lie, and prepare a kept font for the size
+// asked as fontconfig would. For other fonts than the answers were about, fontconfig is asked.
 
 #include <cstddef>
 
@@ -24,6 +32,8 @@ public:
     // worker.
     static std::size_t matchesInPlace();
     static std::size_t sortsQueued();
+    // Matches and sorts answered from one already made at another size.
+    static std::size_t answersReused();
 };
 
 } // namespace platform

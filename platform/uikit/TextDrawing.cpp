@@ -216,9 +216,13 @@ PangoFontMap* TextDrawing::fontMap() {
     // pango's default map is the calling thread's own (its caches are not shared between threads):
     // a print made on a worker has one, the main thread's screens another.
     thread_local PangoFontMap* map = [] {
-        PangoFontMap* fonts = pointsFontMap(pango_cairo_font_map_get_default());
-        // Whatever was looked up before the rules is looked up again.
-        if (PANGO_IS_FC_FONT_MAP(fonts)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fonts));
+        PangoFontMap* fonts = pango_cairo_font_map_get_default();
+        const guint serial = pango_font_map_get_serial(fonts);
+        pointsFontMap(fonts);
+        // Whatever was looked up before the rules is looked up again. A new resolution has had
+        // the map start afresh already (which lists every installed family, a millisecond).
+        if (pango_font_map_get_serial(fonts) == serial && PANGO_IS_FC_FONT_MAP(fonts))
+            pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fonts));
         return fonts;
     }();
     return map;

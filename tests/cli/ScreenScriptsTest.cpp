@@ -113,9 +113,10 @@ TEST_F(ScreenScriptsTest, TheEditorTakesKeysAtOnceAndEscapeAsksBeforeDroppingCha
         const auto shown = printout("ViewController", i);
         EXPECT_EQ(contains(shown, "presented UIHostingController"), steps[i].asked);
         EXPECT_EQ(contains(shown, "title=\"Discard Changes?\""), steps[i].asked);
-        if (steps[i].asked)
+        if (steps[i].asked) {
             EXPECT_TRUE(contains(shown, "TextEditor(title: Editor) text=\" Dictated words.xy\""))
                 << "typed at the end, with no touch on the text: " << testing::PrintToString(shown);
+        }
         EXPECT_TRUE(contains(shown, "  Clipboard: UITextView text=\"" + steps[i].transcript + "\""))
             << testing::PrintToString(shown);
     }

@@ -1,10 +1,14 @@
 // Pango's answers about fonts worked out without a thread per question: what each new font pattern
 // matches is found on the asking thread, and the fallbacks a missing character needs still come,
-// from the one worker that sorts them.
+// from the one worker that sorts them. An answer made at one size serves the others only where
+// fontconfig would have given it at every size.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pango.h>
 
 #include "platform/uikit/FontLookups.h"
@@ -62,6 +66,132 @@ TEST_F(FontLookupsTest, NewPatternsAreMatchedInPlaceAndMissingCharactersStillFal
                                           [&](const std::string& family) { return family != primary; });
         EXPECT_EQ(fellBack, c.fallsBack) << c.text << ": set in " << families.size() << " runs, the first in "
                                          << families.front() << ", the words' face " << primary;
+    }
+}
+
+// A pattern as pango hands it to fontconfig: the configuration's rules and defaults applied.
+FcPattern* asked(const std::string& family, int weight, int slant, double size) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+    FcPatternAddInteger(pattern, FC_SLANT, slant);
+    FcPatternAddDouble(pattern, FC_SIZE, size);
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, size);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+std::string fileOf(const FcPattern* font) {
+    FcChar8* file = nullptr;
+    return font && FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch
+               ? reinterpret_cast<char*>(file)
+               : "";
+}
+
+TEST_F(FontLookupsTest, AnswersKeptFromOtherSizesAreFontconfigsOwn) {
+    TextDrawing::fontMap(); // the rules in place
+    FcFontSet* installed = FcConfigGetFonts(nullptr, FcSetSystem);
+    ASSERT_NE(installed, nullptr);
+    struct Case {
+        std::string family;
+        int weight;
+        int slant;
+    };
+    const std::vector<Case> cases = {
+        {"sans-serif", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN},
+        {"sans-serif", FC_WEIGHT_BOLD, FC_SLANT_ROMAN},
+        {"DejaVu Serif", FC_WEIGHT_REGULAR, FC_SLANT_ITALIC},
+        {"serif", FC_WEIGHT_LIGHT, FC_SLANT_ROMAN},
+        {"monospace", FC_WEIGHT_REGULAR, FC_SLANT_ROMAN},
+        {"No Such Family", FC_WEIGHT_BLACK, FC_SLANT_OBLIQUE},
+    };
+    const std::size_t reusedBefore = FontLookups::answersReused();
+    for (const auto& c : cases) {
+        // 109 pixels: the colour emoji font's own size, where it takes another place in the sorts.
+        for (double size : {9.5, 17.0, 33.25, 108.0, 109.0, 109.5}) {
+            FcPattern* pattern = asked(c.family, c.weight, c.slant, size);
+            FcResult result;
+            FcPattern* ours = FcFontSetMatch(nullptr, &installed, 1, pattern, &result);
+            FcPattern* own = FcFontMatch(nullptr, pattern, &result);
+            EXPECT_TRUE(ours && own && FcPatternEqual(ours, own))
+                << c.family << " at " << size << ": " << fileOf(ours) << " for " << fileOf(own);
+            FcFontSet* sorted = FcFontSetSort(nullptr, &installed, 1, pattern, FcFalse, nullptr, &result);
+            FcFontSet* ownSorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+            ASSERT_TRUE(sorted && ownSorted);
+            ASSERT_EQ(sorted->nfont, ownSorted->nfont) << c.family << " at " << size;
+            for (int i = 0; i < sorted->nfont; ++i)
+                EXPECT_EQ(fileOf(sorted->fonts[i]), fileOf(ownSorted->fonts[i])) << c.family << " #" << i;
+            FcFontSetDestroy(sorted);
+            FcFontSetDestroy(ownSorted);
+            FcPatternDestroy(ours);
+            FcPatternDestroy(own);
+            FcPatternDestroy(pattern);
+        }
+    }
+    // At least each case's second size, matched and sorted, from its first. (A rule may make a
+    // pattern anew at another size: Persian faces join the bold sans-serif families when large.)
+    EXPECT_GE(FontLookups::answersReused() - reusedBefore, 2 * cases.size());
+}
+
+// A font of its own (never opened: fontconfig answers from its description).
+FcPattern* describedFont(const std::string& file, std::optional<double> pixels) {
+    FcPattern* font = FcPatternCreate();
+    FcPatternAddString(font, FC_FAMILY, reinterpret_cast<const FcChar8*>("Quillora Test Face"));
+    FcPatternAddString(font, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
+    FcPatternAddInteger(font, FC_INDEX, 0);
+    FcPatternAddBool(font, FC_SCALABLE, !pixels);
+    if (pixels) {
+        FcPatternAddDouble(font, FC_SIZE, *pixels);
+        FcPatternAddDouble(font, FC_PIXEL_SIZE, *pixels);
+    }
+    return font;
+}
+
+std::vector<std::string> filesOf(const FcFontSet* set) {
+    std::vector<std::string> files;
+    for (int i = 0; set && i < set->nfont; ++i)
+        files.push_back(fileOf(set->fonts[i]));
+    return files;
+}
+
+TEST_F(FontLookupsTest, FontsWithSizesAreAnsweredAsFontconfigWouldAtEverySize) {
+    using Match = FcPattern* (*)(FcConfig*, FcFontSet**, int, FcPattern*, FcResult*);
+    using Sort = FcFontSet* (*)(FcConfig*, FcFontSet**, int, FcPattern*, FcBool, FcCharSet**, FcResult*);
+    const auto ownMatch = reinterpret_cast<Match>(dlsym(RTLD_NEXT, "FcFontSetMatch"));
+    const auto ownSort = reinterpret_cast<Sort>(dlsym(RTLD_NEXT, "FcFontSetSort"));
+    ASSERT_TRUE(ownMatch && ownSort);
+    // Each set of fonts is new to the answers kept about the one before.
+    const std::vector<std::vector<std::optional<double>>> fontSets = {
+        {10.0, 20.0},
+        {10.0, 20.0, 40.0, std::nullopt},
+        {std::nullopt},
+        {std::nullopt, 15.0},
+    };
+    for (std::size_t set = 0; set < fontSets.size(); ++set) {
+        FcFontSet* fonts = FcFontSetCreate();
+        for (std::size_t i = 0; i < fontSets[set].size(); ++i)
+            FcFontSetAdd(fonts, describedFont("/fonts/" + std::to_string(set) + "-" + std::to_string(i),
+                                              fontSets[set][i]));
+        for (double size : {10.0, 11.0, 14.0, 15.0, 16.0, 20.0, 25.0, 30.0, 31.0, 45.0, 12.0}) {
+            FcPattern* pattern = FcPatternCreate();
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("Quillora Test Face"));
+            FcPatternAddDouble(pattern, FC_SIZE, size);
+            FcPatternAddDouble(pattern, FC_PIXEL_SIZE, size);
+            FcResult result;
+            FcPattern* ours = FcFontSetMatch(nullptr, &fonts, 1, pattern, &result);
+            FcPattern* own = ownMatch(nullptr, &fonts, 1, pattern, &result);
+            EXPECT_EQ(fileOf(ours), fileOf(own)) << "fonts " << set << " at " << size;
+            FcFontSet* sorted = FcFontSetSort(nullptr, &fonts, 1, pattern, FcFalse, nullptr, &result);
+            FcFontSet* ownSorted = ownSort(nullptr, &fonts, 1, pattern, FcFalse, nullptr, &result);
+            EXPECT_EQ(filesOf(sorted), filesOf(ownSorted)) << "fonts " << set << " at " << size;
+            FcFontSetDestroy(sorted);
+            FcFontSetDestroy(ownSorted);
+            FcPatternDestroy(ours);
+            FcPatternDestroy(own);
+            FcPatternDestroy(pattern);
+        }
+        FcFontSetDestroy(fonts);
     }
 }
 
