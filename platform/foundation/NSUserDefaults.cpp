@@ -559,6 +559,9 @@ void NSUserDefaults::setNode(PlistValue node, std::size_t replaced, const std::s
         auto value = std::make_shared<const PlistValue>(std::move(node));
         std::lock_guard lock(mutex_);
         if (auto* existing = const_cast<Entry*>(find(storedKey))) {
+            // The value it holds already leaves nothing to save: every start sets a few values
+            // afresh, and each wrote the whole file and waited for the disk.
+            if (*existing->value == *value) return;
             existing->value = std::move(value);
             existing->changed = generation_ + 1;
         } else {

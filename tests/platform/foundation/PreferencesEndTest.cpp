@@ -153,7 +153,7 @@ TEST_F(PreferencesEndTest, AWholeFileWriteUnderWayIsGivenUpForTheEndAndFinishedF
         // The pieces of one whole write.
         int whole = 0;
         store->setPieceWrittenHook([&] { ++whole; });
-        store->setInteger_forKey(1, "n");
+        store->setInteger_forKey(10, "n");
         ASSERT_TRUE(store->synchronize());
         ASSERT_GT(whole, 2);
         const std::string file = contents(store->filePath());

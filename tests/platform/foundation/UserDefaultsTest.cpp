@@ -1,6 +1,9 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+
+#include <sys/stat.h>
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -218,6 +221,44 @@ TEST_F(UserDefaultsTest, AbsentKeysStayAbsentAndReadingWritesNothing) {
     d->removeObjectForKey("missing");
     runUntilIdle();
     EXPECT_FALSE(fs::exists(prefsFile()));
+}
+
+TEST_F(UserDefaultsTest, SettingAValueTheStoreHoldsWritesNothingAndAnotherKindOfValueIsWritten) {
+    writeFile(prefsFile(), R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>n</key><integer>0</integer><key>s</key><string>text</string>
+<key>b</key><true/><key>a</key><array><string>x</string></array>
+<key>d</key><dict><key>k</key><string>v</string></dict></dict></plist>)");
+    struct Case {
+        const char* what;
+        std::function<void(NSUserDefaults&)> set;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"the same integer", [](NSUserDefaults& d) { d.setInteger_forKey(0, "n"); }, false},
+        {"the same text", [](NSUserDefaults& d) { d.setObject_forKey("text", "s"); }, false},
+        {"the same truth", [](NSUserDefaults& d) { d.setBool_forKey(true, "b"); }, false},
+        {"the same list", [](NSUserDefaults& d) { d.setObject_forKey(StringArray{"x"}, "a"); }, false},
+        {"the same dictionary",
+         [](NSUserDefaults& d) {
+             d.setObject_forKey(StringDictionary{{"k", "v"}}, "d");
+         },
+         false},
+        {"the same number as text", [](NSUserDefaults& d) { d.setObject_forKey("0", "n"); }, true},
+        {"another integer", [](NSUserDefaults& d) { d.setInteger_forKey(1, "n"); }, true},
+        {"a new key", [](NSUserDefaults& d) { d.setInteger_forKey(0, "new"); }, true},
+    };
+    // A file written again is a new file put in the old one's place.
+    auto fileNumber = [] {
+        struct stat info {};
+        return ::stat(prefsFile().c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    for (const auto& c : cases) {
+        auto defaults = restarted();
+        const auto before = fileNumber();
+        c.set(*defaults);
+        EXPECT_TRUE(defaults->synchronize()) << c.what;
+        EXPECT_EQ(fileNumber() != before, c.written) << c.what;
+    }
 }
 
 TEST_F(UserDefaultsTest, EachTestStartsWithAFreshStoreInItsOwnSandbox) {
