@@ -1,11 +1,14 @@
 // What the program chooses to do from its arguments and environment, where its console goes, and
 // the clock its scripts start on.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/ConsoleLog.h"
 #include "cli/Program.h"
@@ -14,7 +17,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/speech/PocketsphinxEngine.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/XvfbSession.h"
 
 using namespace quillora::cli;
 
@@ -121,6 +126,28 @@ TEST_F(ProgramTest, AScriptLoadsTheSpeechModelOnlyWhenItRecords) {
                         extend),
               0);
     EXPECT_EQ(loaded, (std::vector<bool>{loadedBefore, true}));
+}
+
+TEST_F(ProgramTest, AStartAfterTheFirstLeavesThePreferencesFileAsItWas) {
+    const auto data = home / "data";
+    const auto file = data / "Library" / "Preferences" / "com.quillora.app.plist";
+    const auto script = home / "show.txt";
+    std::ofstream(script) << "show\n";
+    // A file written again is a new file put in the old one's place.
+    auto fileNumber = [&] {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    std::vector<ino_t> numbers;
+    for (int start = 0; start < 2; ++start) {
+        auto program = quillora::test::ChildProcess::start(
+            {QUILLORA_PROGRAM, "--home", data.string(), "run", script.string()},
+            {{"ASAN_OPTIONS", "detect_leaks=0"}}, (home / "program.log").string());
+        ASSERT_EQ(program.wait(quillora::test::kHangLimit), 0) << read(home / "program.log");
+        numbers.push_back(fileNumber());
+    }
+    ASSERT_NE(numbers[0], 0u) << "the first start saves its settings";
+    EXPECT_EQ(numbers[1], numbers[0]);
 }
 
 TEST_F(ProgramTest, IsoDatesAreReadInUtcOrTheirOffsetAndImpossibleDatesAreRefused) {
