@@ -214,8 +214,8 @@ public:
         if (key.fonts != fontsSeen_) return nullptr;
         for (auto [at, end] = matches_.equal_range(key.hash()); at != end; ++at)
             if (at->second.first == key) {
-                FcPatternReference(at->second.second);
-                return at->second.second;
+                FcPatternReference(at->second.second.get());
+                return at->second.second.get();
             }
         return nullptr;
     }
@@ -227,7 +227,7 @@ public:
         makeRoom();
         FcPatternReference(font);
         const FcChar32 hash = key.hash();
-        matches_.emplace(hash, std::make_pair(std::move(key), font));
+        matches_.emplace(hash, std::make_pair(std::move(key), Pattern(font)));
     }
 
     // The sort kept for `key` with `trim`, its fonts in a set of the caller's and its coverage
@@ -270,7 +270,9 @@ private:
         for (int s = 0; s < nsets; ++s) {
             const std::size_t count = sets[s] ? static_cast<std::size_t>(sets[s]->nfont) : 0;
             if (at + count > fonts_.size() ||
-                (count && !std::equal(sets[s]->fonts, sets[s]->fonts + count, fonts_.begin() + at)))
+                (count &&
+                 !std::equal(sets[s]->fonts, sets[s]->fonts + count, fonts_.begin() + at,
+                             [](const FcPattern* font, const Pattern& held) { return font == held.get(); })))
                 return false;
             at += count;
         }
@@ -278,15 +280,13 @@ private:
     }
     void takeFonts(FcConfig* config, FcFontSet** sets, int nsets) {
         forgetAnswers();
-        for (FcPattern* font : fonts_)
-            FcPatternDestroy(font);
         fonts_.clear();
         ++fontsSeen_;
         config_ = config;
         for (int s = 0; s < nsets; ++s) {
             for (int i = 0; sets[s] && i < sets[s]->nfont; ++i) {
                 FcPatternReference(sets[s]->fonts[i]);
-                fonts_.push_back(sets[s]->fonts[i]);
+                fonts_.emplace_back(sets[s]->fonts[i]);
             }
         }
         sizesKnown_ = pointTurns_.take(sets, nsets, FC_SIZE) && pixelTurns_.take(sets, nsets, FC_PIXEL_SIZE);
@@ -295,8 +295,6 @@ private:
         if (matches_.size() + sorts_.size() >= kKept) forgetAnswers();
     }
     void forgetAnswers() {
-        for (auto& entry : matches_)
-            FcPatternDestroy(entry.second.second);
         matches_.clear();
         sorts_.clear();
     }
@@ -304,11 +302,11 @@ private:
     std::mutex mutex_;
     FcConfig* config_ = nullptr;
     // The fonts the answers are about, held so that no other font takes the place of one.
-    std::vector<FcPattern*> fonts_;
+    std::vector<Pattern> fonts_;
     std::uint64_t fontsSeen_ = 0;
     bool sizesKnown_ = false;
     SizeTurns pointTurns_, pixelTurns_;
-    std::unordered_multimap<FcChar32, std::pair<Key, FcPattern*>> matches_;
+    std::unordered_multimap<FcChar32, std::pair<Key, Pattern>> matches_;
     std::unordered_multimap<FcChar32, SortEntry> sorts_;
 };
 
