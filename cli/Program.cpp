@@ -32,6 +32,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/speech/SFSpeechRecognizer.h"
+#include "platform/uikit/TextDrawing.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/webkit/PrintProcess.h"
 
@@ -269,6 +270,10 @@ std::optional<int> takeDataFolder(Mode mode, const std::filesystem::path& root,
 }
 
 int runHeadless(Mode mode, const Options& options, ScriptInterpreter& interpreter, TerminationWatch& watch) {
+    // The screens a script or the demo acts on set text, and reading the system's fonts takes a
+    // few milliseconds: they are read while the launch settles. The window's toolkit reads them
+    // as it starts, and changes the environment the reading looks in, so the window does not.
+    platform::TextDrawing::readFontsAhead();
     interpreter.settle();
     if (mode == Mode::demo) return runDemo(interpreter);
     if (*options.script == "-") return interpreter.run(watch.standardInput(), "<stdin>");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <thread>
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -185,6 +187,8 @@ cairo_t* measuringContext() {
 }
 
 // The rules belong to the process's fontconfig, loaded once before any thread looks a font up.
+// Whichever thread comes first reads the configuration; any other waits on the initialisation of
+// the static, so no font is looked up without the rules, and the configuration is read once.
 void loadFontRules() {
     static const bool rulesLoaded = [] {
         FcConfig* config = FcConfigGetCurrent();
@@ -204,6 +208,11 @@ PangoFontMap* pointsFontMap(PangoFontMap* map) {
     return map;
 }
 } // namespace
+
+void TextDrawing::readFontsAhead() {
+    static std::once_flag started;
+    std::call_once(started, [] { std::thread(loadFontRules).detach(); });
+}
 
 PangoFontMap* TextDrawing::sharedFontMap() {
     loadFontRules();

@@ -58,6 +58,10 @@ public:
     // One map for the whole process rather than the calling thread's, for what is laid out on one
     // thread and drawn on another.
     static PangoFontMap* sharedFontMap();
+    // Starts reading the system's font configuration (a few milliseconds of files) on a thread of
+    // its own, once; the first map made waits only for what is left of the reading. Only where
+    // nothing changes the environment meanwhile: the reading looks there for its files.
+    static void readFontsAhead();
     // The installed family for a font name of the screens ("Courier", "HelveticaNeue-Bold",
     // the system font ".SFUI-Regular"): the family part of the name with the platform's aliases.
     static std::string familyForFontName(const std::string& fontName);
