@@ -8,7 +8,21 @@
 #include <cld2/public/compact_lang_det.h>
 #include <cld2/public/encodings.h>
 
+#include "platform/foundation/LazyLibrary.h"
 #include "platform/naturallanguage/Tokenizer.h"
+
+// The detector's functions are C++ ones: looked up by the names the compiler gives them, with the
+// types their header declares.
+#define QUILLORA_CLD2(function, symbol)                                                                      \
+    (reinterpret_cast<decltype(&CLD2::function)>(                                                            \
+        ::platform::lazyFunction<QUILLORA_CLD2_SONAME, symbol>.address()))
+#define QUILLORA_CLD2_GetLanguageFromName                                                                    \
+    QUILLORA_CLD2(GetLanguageFromName, "_ZN4CLD219GetLanguageFromNameEPKc")
+#define QUILLORA_CLD2_LanguageCode QUILLORA_CLD2(LanguageCode, "_ZN4CLD212LanguageCodeENS_8LanguageE")
+#define QUILLORA_CLD2_ExtDetectLanguageSummaryCheckUTF8                                                      \
+    QUILLORA_CLD2(ExtDetectLanguageSummaryCheckUTF8,                                                         \
+                  "_ZN4CLD233ExtDetectLanguageSummaryCheckUTF8EPKcibPKNS_8CLDHintsEiPNS_8LanguageEPiPdPSt6"  \
+                  "vectorINS_11ResultChunkESaISA_EES7_PbS7_")
 
 namespace platform::nl {
 
@@ -17,18 +31,21 @@ std::optional<std::string> dominantLanguage(std::string_view text) {
     // The user's own language is the likeliest for a short dictated note: hint it, so that a few
     // plain English words are not read as Norwegian.
     const std::string localeLanguage = currentLocaleLanguage();
+    // Without the detector every text is taken to be in that language, as an undecided one is; the
+    // loader's reason is on the console.
+    if (LazyLibrary::load(QUILLORA_CLD2_SONAME)) return localeLanguage;
     CLD2::CLDHints hints{nullptr, nullptr, CLD2::UNKNOWN_ENCODING,
-                         CLD2::GetLanguageFromName(localeLanguage.c_str())};
+                         QUILLORA_CLD2_GetLanguageFromName(localeLanguage.c_str())};
     CLD2::Language top3[3];
     int percent3[3];
     double scores3[3];
     int textBytes = 0, validPrefix = 0;
     bool reliable = false;
     // The detector is stateless and safe to call from any thread; it stops at malformed UTF-8.
-    const CLD2::Language language = CLD2::ExtDetectLanguageSummaryCheckUTF8(
+    const CLD2::Language language = QUILLORA_CLD2_ExtDetectLanguageSummaryCheckUTF8(
         text.data(), static_cast<int>(text.size()), true, &hints, 0, top3, percent3, scores3, nullptr,
         &textBytes, &reliable, &validPrefix);
-    const char* code = CLD2::LanguageCode(language);
+    const char* code = QUILLORA_CLD2_LanguageCode(language);
     // A guess the detector does not vouch for (a word or two, a mix of languages) says less about
     // the text than the user's own language does.
     if (!reliable || language == CLD2::UNKNOWN_LANGUAGE || !code || std::string_view(code) == "un")

@@ -2,10 +2,18 @@
 #include <map>
 #include <mutex>
 
-#include <hunspell/hunspell.hxx>
+#include <hunspell/hunspell.h>
 
+#include "platform/foundation/LazyLibrary.h"
 #include "platform/naturallanguage/LexicalModel.h"
 #include "platform/naturallanguage/WordNetLexicon.h"
+
+// Through the C interface: its names are plain symbols, the same in every build of the library.
+#define Hunspell_create QUILLORA_LAZY(QUILLORA_HUNSPELL_SONAME, Hunspell_create)
+#define Hunspell_destroy QUILLORA_LAZY(QUILLORA_HUNSPELL_SONAME, Hunspell_destroy)
+#define Hunspell_free_list QUILLORA_LAZY(QUILLORA_HUNSPELL_SONAME, Hunspell_free_list)
+#define Hunspell_get_dic_encoding QUILLORA_LAZY(QUILLORA_HUNSPELL_SONAME, Hunspell_get_dic_encoding)
+#define Hunspell_stem QUILLORA_LAZY(QUILLORA_HUNSPELL_SONAME, Hunspell_stem)
 
 namespace platform::nl {
 
@@ -118,21 +126,34 @@ public:
     }
 };
 
+struct HunspellDeleter {
+    void operator()(Hunhandle* dictionary) const { Hunspell_destroy(dictionary); }
+};
+using HunspellDictionary = std::unique_ptr<Hunhandle, HunspellDeleter>;
+
 class HunspellLemmatizer final : public Lemmatizer {
 public:
-    explicit HunspellLemmatizer(std::unique_ptr<Hunspell> dictionary) : dictionary_(std::move(dictionary)) {}
+    explicit HunspellLemmatizer(HunspellDictionary dictionary) : dictionary_(std::move(dictionary)) {}
 
     std::optional<std::string> lemma(std::string_view word, LexicalClass) const override {
         std::lock_guard lock(mutex_); // Hunspell keeps per-call state in the object
-        auto stems = dictionary_->stem(std::string(word));
-        if (stems.empty()) stems = dictionary_->stem(lowercased(word));
-        if (stems.empty()) return std::nullopt;
-        return stems.front();
+        auto stem = firstStem(std::string(word));
+        if (!stem) stem = firstStem(lowercased(word));
+        return stem;
     }
 
 private:
+    std::optional<std::string> firstStem(const std::string& word) const {
+        char** stems = nullptr;
+        const int count = Hunspell_stem(dictionary_.get(), &stems, word.c_str());
+        std::optional<std::string> first;
+        if (count > 0 && stems && stems[0]) first = stems[0];
+        if (stems) Hunspell_free_list(dictionary_.get(), &stems, count);
+        return first;
+    }
+
     mutable std::mutex mutex_;
-    std::unique_ptr<Hunspell> dictionary_;
+    HunspellDictionary dictionary_;
 };
 
 const char* const kHunspellFolder = "/usr/share/hunspell";
@@ -177,9 +198,14 @@ std::unique_ptr<Lemmatizer> makeHunspellLemmatizer(const std::string& affPath, c
     std::error_code ec;
     if (!std::filesystem::is_regular_file(affPath, ec) || !std::filesystem::is_regular_file(dicPath, ec))
         return nullptr;
-    auto dictionary = std::make_unique<Hunspell>(affPath.c_str(), dicPath.c_str());
+    // Without the library there are no stems, as without a dictionary; the loader's reason is on
+    // the console.
+    if (LazyLibrary::load(QUILLORA_HUNSPELL_SONAME)) return nullptr;
+    HunspellDictionary dictionary(Hunspell_create(affPath.c_str(), dicPath.c_str()));
+    if (!dictionary) return nullptr;
     // Words reach us as UTF-8; a dictionary in another encoding would never match.
-    if (dictionary->get_dict_encoding() != "UTF-8") return nullptr;
+    const char* encoding = Hunspell_get_dic_encoding(dictionary.get());
+    if (!encoding || std::string_view(encoding) != "UTF-8") return nullptr;
     return std::make_unique<HunspellLemmatizer>(std::move(dictionary));
 }
 

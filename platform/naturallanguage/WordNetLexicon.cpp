@@ -7,10 +7,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-
-#include <wn.h>
 
 namespace platform::nl {
 
@@ -49,9 +48,12 @@ const std::array<std::vector<Detachment>, 4>& detachments() {
 }
 
 std::string databaseFolder() {
-    // SetSearchdir honours $WNSEARCHDIR and falls back to the folder the package installs.
-    const char* dir = SetSearchdir();
-    return dir ? std::string(dir) : std::string("/usr/share/wordnet");
+    // Where WordNet's own tools look, without loading its library for three lines: $WNSEARCHDIR,
+    // else the dict folder of $WNHOME, else the folder the package installs. An empty variable
+    // names no folder.
+    if (const char* dir = std::getenv("WNSEARCHDIR"); dir && *dir) return dir;
+    if (const char* home = std::getenv("WNHOME"); home && *home) return std::string(home) + "/dict";
+    return "/usr/share/wordnet";
 }
 
 void addUnique(std::vector<std::string>& list, std::string value) {

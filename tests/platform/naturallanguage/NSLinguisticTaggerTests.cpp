@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/foundation/LazyLibrary.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/naturallanguage/LexicalModel.h"
 #include "platform/naturallanguage/NSLinguisticTagger.h"
 #include "tests/support/PlatformTest.h"
@@ -127,6 +129,30 @@ TEST_F(NSLinguisticTaggerTest, DominantLanguageFallsBackToTheLocaleForShortTexts
         EXPECT_EQ(language, "de") << word;
     for (auto& [word, language] : tagsOf("ok then", NSLinguisticTagSchemeLanguage, "es"))
         EXPECT_EQ(language, "es");
+}
+
+TEST_F(NSLinguisticTaggerTest, AMissingAnalysisLibraryLeavesItsFeatureOutAndTheRestWorking) {
+    ScopedEnv lang("LANG", "de_DE.UTF-8");
+    const std::string spanish = "La reuni\xC3\xB3n sali\xC3\xB3 bien y todos acordaron terminar el informe "
+                                "antes del final de la semana que viene.";
+    struct Case {
+        const char* missing; // the library refused, as where it is not installed; null for none
+        bool stems;
+        const char* language;
+    };
+    for (const Case& c : {Case{nullptr, true, "es"}, Case{QUILLORA_HUNSPELL_SONAME, false, "es"},
+                          Case{QUILLORA_CLD2_SONAME, true, "de"}}) {
+        SCOPED_TRACE(c.missing ? c.missing : "none missing");
+        platform::resetSharedInstances(); // takes the refusal of the case before back
+        if (c.missing) platform::LazyLibrary::refuseForTesting(c.missing, "not installed here");
+        auto stemmer = platform::nl::makeHunspellLemmatizer("/usr/share/hunspell/es_ES.aff",
+                                                            "/usr/share/hunspell/es_ES.dic");
+        EXPECT_EQ(stemmer != nullptr, c.stems);
+        if (stemmer) {
+            EXPECT_EQ(stemmer->lemma("corriendo", platform::nl::LexicalClass::verb), "correr");
+        }
+        EXPECT_EQ(NSLinguisticTagger::dominantLanguageForString(spanish), c.language);
+    }
 }
 
 TEST_F(NSLinguisticTaggerTest, OrthographiesAndEnumerationLimits) {
