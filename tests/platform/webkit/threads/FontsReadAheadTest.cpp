@@ -1,9 +1,9 @@
-// The fonts read ahead on a thread of their own, as a script's run does: texts set at once, on the
-// main thread and on a worker, wait for that reading and are set with the program's own rules
-// (under ThreadSanitizer, nothing of fontconfig is raced for).
+// The fonts read ahead on a thread of their own, as a script's run does: a text set at once waits
+// for that reading and is set with the program's own rules (under ThreadSanitizer, nothing of
+// fontconfig is raced for). The text is set on the main thread alone: fonts have one user per
+// process.
 
 #include <string>
-#include <thread>
 
 #include <pango/pangocairo.h>
 
@@ -35,12 +35,7 @@ TEST_F(FontsReadAheadTest, TextsSetWhileTheFontsAreReadAreSetWithTheProgramsRule
     TextDrawing::readFontsAhead();
     // Noto Sans is installed, and fontconfig alone would give it; the program's rules put the
     // desktop's own face first.
-    std::string onWorker;
-    std::thread worker([&] { onWorker = familySetFor("Worker", "NotoSans"); });
-    const std::string onMain = familySetFor("Main", "NotoSans");
-    worker.join();
-    EXPECT_EQ(onMain, "DejaVu Sans");
-    EXPECT_EQ(onWorker, "DejaVu Sans");
+    EXPECT_EQ(familySetFor("Main", "NotoSans"), "DejaVu Sans");
 }
 
 } // namespace
