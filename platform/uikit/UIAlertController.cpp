@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
@@ -36,9 +37,17 @@ namespace {
 constexpr double kSettleStep = 0.05;
 constexpr int kSettleTries = 40;
 
-// System alerts that came while another alert was up, in the order they came.
-std::deque<std::shared_ptr<UIAlertController>>& waitingAlerts() {
-    static std::deque<std::shared_ptr<UIAlertController>> waiting;
+struct WaitingAlert {
+    std::shared_ptr<UIAlertController> alert;
+    // The screen that asked, none for what the system tells: over it when it is still up and free.
+    std::weak_ptr<UIViewController> presenter;
+    bool animated = true;
+    std::function<void()> completion;
+};
+
+// Alerts that came while another alert was up, in the order they came.
+std::deque<WaitingAlert>& waitingAlerts() {
+    static std::deque<WaitingAlert> waiting;
     static const bool registered = [] {
         registerSharedInstanceReset([] { waiting.clear(); });
         return true;
@@ -47,37 +56,77 @@ std::deque<std::shared_ptr<UIAlertController>>& waitingAlerts() {
     return waiting;
 }
 
-void presentWhenSettled(const std::shared_ptr<UIAlertController>& alert, int triesLeft) {
+// The bottom of the presentations the person sees: the key window's root, else (a screen shown
+// without a window) the screen at the bottom of the presenter's own.
+std::shared_ptr<UIViewController> bottomScreen(const std::shared_ptr<UIViewController>& presenter) {
     auto window = UIApplication::sharedApplication().keyWindow();
-    std::shared_ptr<UIViewController> front;
-    bool moving = false;
-    for (auto c = window ? window->rootViewController() : nullptr; c; c = c->presentedViewController()) {
-        front = c;
-        moving = moving || c->isBeingPresented() || c->isBeingDismissed();
+    if (auto root = window ? window->rootViewController() : nullptr) return root;
+    auto bottom = presenter;
+    while (bottom) {
+        while (auto parent = bottom->parentViewController())
+            bottom = parent;
+        auto under = bottom->presentingViewController();
+        if (!under) break;
+        bottom = under;
     }
-    if (moving) {
-        if (triesLeft > 0)
-            RunLoop::main().schedule(kSettleStep,
-                                     [alert, triesLeft] { presentWhenSettled(alert, triesLeft - 1); });
-        return;
-    }
-    // One alert at a time: another one in front keeps its place, and this one comes up once it has
-    // gone, so that no failure is told to nobody.
-    if (std::dynamic_pointer_cast<UIAlertController>(front))
-        waitingAlerts().push_back(alert);
-    else if (front)
-        front->presentViewController_animated_completion(alert, true, nullptr);
+    return bottom;
 }
 } // namespace
 
+void UIAlertController::presentWaiting(int triesLeft) {
+    auto& waiting = waitingAlerts();
+    while (!waiting.empty()) {
+        auto presenter = waiting.front().presenter.lock();
+        std::shared_ptr<UIViewController> front;
+        bool moving = false;
+        for (auto c = bottomScreen(presenter); c; c = c->presentedViewController()) {
+            front = c;
+            moving = moving || c->isBeingPresented() || c->isBeingDismissed();
+        }
+        if (moving) {
+            if (triesLeft > 0) {
+                RunLoop::main().schedule(kSettleStep, [triesLeft] { presentWaiting(triesLeft - 1); });
+                return;
+            }
+            waiting.pop_front();
+            triesLeft = kSettleTries;
+            continue;
+        }
+        // One alert at a time: the one in front keeps its place, and the next comes up once it has
+        // gone, so that no failure is told to nobody.
+        if (std::dynamic_pointer_cast<UIAlertController>(front)) return;
+        auto next = std::move(waiting.front());
+        waiting.pop_front();
+        // A screen still up tells it over itself; one that has gone, or that shows something else
+        // now, over whatever screen is in front.
+        if (!presenter || !presenter->isShown() || presenter->presentedViewController()) presenter = front;
+        if (!presenter) continue;
+        presenter->presentNow(next.alert, next.animated, std::move(next.completion));
+        // Refused with the platform's warning, else up until it is dismissed.
+        if (next.alert->presentingViewController()) return;
+    }
+}
+
+void UIAlertController::presentInTurn(const std::shared_ptr<UIAlertController>& alert,
+                                      const std::shared_ptr<UIViewController>& presenter, bool animated,
+                                      std::function<void()> completion) {
+    auto& waiting = waitingAlerts();
+    const bool alreadyAsked =
+        alert->presentingViewController() ||
+        std::any_of(waiting.begin(), waiting.end(), [&](const WaitingAlert& w) { return w.alert == alert; });
+    // Nothing ahead of it: the presentation the platform makes, with its warnings; an alert shown
+    // already is refused as the platform refuses it.
+    if (presenter && (alreadyAsked || (waiting.empty() && !presenter->presentedViewController())))
+        return presenter->presentNow(alert, animated, std::move(completion));
+    if (alreadyAsked) return;
+    waiting.push_back({alert, presenter, animated, std::move(completion)});
+    presentWaiting(kSettleTries);
+}
+
 void UIAlertController::viewDidDisappear(bool animated) {
     UIViewController::viewDidDisappear(animated);
-    auto& waiting = waitingAlerts();
-    if (waiting.empty()) return;
-    auto next = waiting.front();
-    waiting.pop_front();
     // Once this alert's dismissal is over.
-    RunLoop::main().schedule(0, [next] { presentWhenSettled(next, kSettleTries); });
+    if (!waitingAlerts().empty()) RunLoop::main().schedule(0, [] { presentWaiting(kSettleTries); });
 }
 
 void UIAlertController::showSystemAlert(const std::string& title, const std::string& message) {
@@ -85,7 +134,7 @@ void UIAlertController::showSystemAlert(const std::string& title, const std::str
         alertControllerWithTitle_message_preferredStyle(title, message, UIAlertControllerStyle::Alert);
     alert->addAction(
         UIAlertAction::actionWithTitle_style_handler("OK", UIAlertActionStyle::Default, nullptr));
-    presentWhenSettled(alert, kSettleTries);
+    presentInTurn(alert, nullptr, true, nullptr);
 }
 
 void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) {

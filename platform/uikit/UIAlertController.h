@@ -41,8 +41,8 @@ public:
         std::optional<std::string> title, std::optional<std::string> message, UIAlertControllerStyle style);
 
     // What the system itself tells the person (a print or a link that failed): an alert with OK
-    // over the screen in front, once no screen is on its way in or out. Not shown over another
-    // alert: the caller has put the reason on the console too.
+    // over the screen in front, once no screen is on its way in or out, in its turn as a screen's
+    // own alerts are.
     static void showSystemAlert(const std::string& title, const std::string& message);
 
     const std::optional<std::string>& message() const { return message_; }
@@ -74,7 +74,7 @@ public:
     void loadView() override;
     // The box, where the style puts it.
     CGRect presentationFrame() const override;
-    // Gone: the next system alert that waited for it comes up.
+    // Gone: the next alert that waited for it comes up.
     void viewDidDisappear(bool animated) override;
 
 protected:
@@ -82,6 +82,17 @@ protected:
     UIModalPresentationStyle resolvedPresentationStyle() const override;
 
 private:
+    friend class UIViewController;
+    // Every alert's way up, the screens' own and the system's (`presenter` none): at once when
+    // nothing is ahead of it, else once the alerts ahead of it have gone, one after the other in
+    // the order they were asked for. Only one that is not an alert is refused while another
+    // presentation is up.
+    static void presentInTurn(const std::shared_ptr<UIAlertController>& alert,
+                              const std::shared_ptr<UIViewController>& presenter, bool animated,
+                              std::function<void()> completion);
+    // Brings up the first waiting alert when no alert is in front and nothing is on its way.
+    static void presentWaiting(int triesLeft);
+
     std::optional<std::string> message_;
     UIAlertControllerStyle style_ = UIAlertControllerStyle::Alert;
     std::vector<std::shared_ptr<UIAlertAction>> actions_;

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -153,6 +154,14 @@ std::shared_ptr<UIPopoverPresentationController> UIViewController::popoverPresen
 
 void UIViewController::presentViewController_animated_completion(
     const std::shared_ptr<UIViewController>& controller, bool animated, std::function<void()> completion) {
+    if (auto alert = std::dynamic_pointer_cast<UIAlertController>(controller))
+        return UIAlertController::presentInTurn(alert, self<UIViewController>(), animated,
+                                                std::move(completion));
+    presentNow(controller, animated, std::move(completion));
+}
+
+void UIViewController::presentNow(const std::shared_ptr<UIViewController>& controller, bool animated,
+                                  std::function<void()> completion) {
     if (!controller) return;
     auto host = presentationHost();
     if (host->presented_) {

@@ -120,7 +120,8 @@ public:
     std::shared_ptr<UINavigationController> navigationController() const;
 
     // Modal presentation. Presenting while a presentation is up is refused with the platform's
-    // warning; completion blocks run on the main run loop once the transition is over.
+    // warning, except an alert: that one waits its turn behind the alert in front, in the order
+    // alerts were asked for. Completion blocks run on the main run loop once the transition is over.
     void presentViewController_animated_completion(const std::shared_ptr<UIViewController>& controller,
                                                    bool animated, std::function<void()> completion);
     void dismissViewControllerAnimated_completion(bool animated, std::function<void()> completion);
@@ -208,6 +209,10 @@ protected:
 private:
     friend class UINavigationController;
     friend class UIStoryboard;
+    friend class UIAlertController;
+    // The presentation itself, refused with the platform's warnings when it cannot be made.
+    void presentNow(const std::shared_ptr<UIViewController>& controller, bool animated,
+                    std::function<void()> completion);
     // The controller that hosts presentations for this one: the root of its parent chain.
     std::shared_ptr<UIViewController> presentationHost() const;
     void dismissPresented(bool animated, std::function<void()> completion);
