@@ -133,18 +133,24 @@ void EntryListViewController::viewDidLoad() {
 void EntryListViewController::showAlert(const std::string& title, const std::string& message,
                                         const std::string& messageElsewhere) {
     console().print(title + ": " + message);
-    // Presented once the screen is shown: a list loads and saves while it is being pushed. A list
-    // left before its Save gave up tells it over whatever screen is up then, naming itself.
-    std::weak_ptr<EntryListViewController> weak = self<EntryListViewController>();
-    const std::string elsewhere = messageElsewhere.empty() ? message : messageElsewhere;
-    DispatchQueue::main().async([weak, title, message, elsewhere] {
-        auto me = weak.lock();
-        if (!me || !me->isShown()) return UIAlertController::showSystemAlert(title, elsewhere);
+    auto present = [title, message](EntryListViewController& list) {
         auto alert = UIAlertController::alertControllerWithTitle_message_preferredStyle(
             title, message, UIAlertControllerStyle::Alert);
         alert->addAction(
             UIAlertAction::actionWithTitle_style_handler("OK", UIAlertActionStyle::Default, nullptr));
-        me->presentViewController_animated_completion(alert, true, nullptr);
+        list.presentViewController_animated_completion(alert, true, nullptr);
+    };
+    // A list that is up asks at once, so that its alert takes its turn behind the failures told
+    // before it and ahead of those told after.
+    if (appearance() == UIViewControllerAppearance::Appeared) return present(*this);
+    // Else once the screen is shown: a list loads and saves while it is being pushed. A list left
+    // before its Save gave up tells it over whatever screen is up then, naming itself.
+    std::weak_ptr<EntryListViewController> weak = self<EntryListViewController>();
+    const std::string elsewhere = messageElsewhere.empty() ? message : messageElsewhere;
+    DispatchQueue::main().async([weak, title, elsewhere, present] {
+        auto me = weak.lock();
+        if (!me || !me->isShown()) return UIAlertController::showSystemAlert(title, elsewhere);
+        present(*me);
     });
 }
 

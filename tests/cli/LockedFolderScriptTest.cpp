@@ -133,3 +133,60 @@ TEST_F(LockedFolderScriptTest, EverySaveWaitsForALockedFolderWhileTheScreenGoesO
             << errors;
     }
 }
+
+namespace {
+struct TwoFailures {
+    const char* name;
+    std::string actions;
+    std::vector<std::string> told; // "pdf" or "list", in the order they failed
+};
+
+void PrintTo(const TwoFailures& failures, std::ostream* out) {
+    *out << failures.name;
+}
+
+class ListFailuresTest : public LockedFolderScriptTest, public testing::WithParamInterface<TwoFailures> {};
+} // namespace
+
+// Two failures on the list while the folder is held, each told by an alert of its own, one after
+// the other in the order they failed: a row's PDF (naming its own file) and the list's delete.
+TEST_P(ListFailuresTest, EachIsToldInTurn) {
+    const auto& c = GetParam();
+    takeConsole();
+    ASSERT_EQ(run(home / c.name, "tap SaveDynamicButton\nwait 1\nhold Documents\n" + c.actions +
+                                     "\nwait 4\nshow\nalert OK\nwait 1\nshow\nalert OK\nwait 1\nshow\n"),
+              0)
+        << errors;
+    std::vector<std::string> pdfs, alerts;
+    for (const auto& line : takeConsole()) {
+        if (line.rfind("error saving pdf ", 0) == 0)
+            pdfs.push_back(std::filesystem::path(line.substr(17)).filename().string());
+        if (line.rfind("presented UIAlertController", 0) == 0) alerts.push_back(line);
+    }
+    ASSERT_EQ(alerts.size(), c.told.size()) << "each failure is told once, and nothing else is up";
+    std::size_t pdf = 0;
+    for (std::size_t i = 0; i < c.told.size(); ++i) {
+        if (c.told[i] == "list") {
+            EXPECT_NE(alerts[i].find("title=\"Not saved\" message=\"The list could not be saved"),
+                      std::string::npos)
+                << alerts[i];
+            continue;
+        }
+        ASSERT_LT(pdf, pdfs.size());
+        EXPECT_NE(alerts[i].find("PDF could not be saved"), std::string::npos) << alerts[i];
+        EXPECT_NE(alerts[i].find(pdfs[pdf++]), std::string::npos) << "names its own file: " << alerts[i];
+    }
+    EXPECT_EQ(pdf, pdfs.size());
+    if (pdfs.size() == 2) {
+        EXPECT_NE(pdfs[0], pdfs[1]);
+    }
+}
+
+// One program each: every held folder costs its waits in real time.
+INSTANTIATE_TEST_SUITE_P(
+    OnTheDictationList, ListFailuresTest,
+    testing::Values(
+        TwoFailures{"PDFThenDelete", "swipe table 1 PDF.jpg\nswipe table 0 delete.jpg", {"pdf", "list"}},
+        TwoFailures{"DeleteThenPDF", "swipe table 0 delete.jpg\nswipe table 0 PDF.jpg", {"list", "pdf"}},
+        TwoFailures{"TwoRowsPDFs", "swipe table 0 PDF.jpg\nwait 2\nswipe table 1 PDF.jpg", {"pdf", "pdf"}}),
+    [](const testing::TestParamInfo<TwoFailures>& info) { return std::string(info.param.name); });
