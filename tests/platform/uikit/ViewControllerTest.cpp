@@ -289,20 +289,35 @@ TEST_F(ViewControllerTest, JumpsInTheStackOnlyTellTheScreensThatLeaveOrComeIntoV
     EXPECT_EQ(child->navigationController(), nav);
 }
 
-// Failures told over whatever screen is up come one after another: one that comes while an alert
-// is up (the screen's own, or an earlier failure) shows once that alert has gone, in order.
-TEST_F(ViewControllerTest, SystemAlertsThatComeWhileAnAlertIsUpShowInTurn) {
+// Alerts come one after another, the screen's own and those told over whatever screen is up alike:
+// one asked for while an alert is up shows once that alert has gone, in the order they were asked
+// for. A screen that is not an alert is still refused while a presentation is up.
+TEST_F(ViewControllerTest, AlertsThatComeWhileAnAlertIsUpShowInTurn) {
     auto a = screen("A");
     showInNavigation(a);
-    auto own = UIAlertController::alertControllerWithTitle_message_preferredStyle(
-        "Done! ", "Saved", UIAlertControllerStyle::Alert);
-    own->addAction(UIAlertAction::actionWithTitle_style_handler("OK ", UIAlertActionStyle::Default, nullptr));
-    a->presentViewController_animated_completion(own, false, nullptr);
+    auto alert = [](const std::string& message) {
+        auto made = UIAlertController::alertControllerWithTitle_message_preferredStyle(
+            "Not saved ", message, UIAlertControllerStyle::Alert);
+        made->addAction(
+            UIAlertAction::actionWithTitle_style_handler("OK ", UIAlertActionStyle::Default, nullptr));
+        return made;
+    };
+    a->presentViewController_animated_completion(alert("Saved"), false, nullptr);
     UIAlertController::showSystemAlert("Not saved", "The Notes list could not be saved");
+    bool ownUp = false;
+    auto own = alert("PDF could not be saved");
+    a->presentViewController_animated_completion(own, true,
+                                                 [&] { ownUp = own->presentingViewController() != nullptr; });
+    auto sheet = screen("Sheet");
+    a->presentViewController_animated_completion(sheet, true, nullptr);
     UIAlertController::showSystemAlert("Not saved ", "The PDF could not be saved");
     runUntilIdle();
+    EXPECT_FALSE(sheet->isViewLoaded());
+    EXPECT_TRUE(
+        consoleHas("Warning: Attempt to present <Screen> on <UINavigationController> which is already "
+                   "presenting <UIAlertController>"));
     std::vector<std::string> shown;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         auto up = std::dynamic_pointer_cast<UIAlertController>(a->presentedViewController());
         if (!up) break;
         shown.push_back(up->message().value_or(""));
@@ -310,5 +325,11 @@ TEST_F(ViewControllerTest, SystemAlertsThatComeWhileAnAlertIsUpShowInTurn) {
         advance(1);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"Saved", "The Notes list could not be saved",
-                                               "The PDF could not be saved"}));
+                                               "PDF could not be saved", "The PDF could not be saved"}));
+    EXPECT_TRUE(ownUp) << "the completion runs once the alert is up";
+
+    // Over a sheet the screen shows, its alert goes on top of the sheet.
+    a->presentViewController_animated_completion(sheet, false, nullptr);
+    a->presentViewController_animated_completion(own, false, nullptr);
+    EXPECT_EQ(sheet->presentedViewController(), own);
 }
