@@ -114,9 +114,12 @@ void UIAlertController::presentInTurn(const std::shared_ptr<UIAlertController>& 
     const bool alreadyAsked =
         alert->presentingViewController() ||
         std::any_of(waiting.begin(), waiting.end(), [&](const WaitingAlert& w) { return w.alert == alert; });
-    // Nothing ahead of it: the presentation the platform makes, with its warnings; an alert shown
-    // already is refused as the platform refuses it.
-    if (presenter && (alreadyAsked || (waiting.empty() && !presenter->presentedViewController())))
+    // Nothing ahead of it: the presentation the platform makes, with its warnings. An alert shown
+    // already, or asked for by a screen out of the window, is refused as the platform refuses it,
+    // whatever else is up; so is one without actions (a progress box): the code that shows it
+    // takes it down, and one that came later would stay up with nothing to take it down.
+    if (presenter && (alreadyAsked || !presenter->inWindowHierarchy() || alert->actions().empty() ||
+                      (waiting.empty() && !presenter->presentedViewController())))
         return presenter->presentNow(alert, animated, std::move(completion));
     if (alreadyAsked) return;
     waiting.push_back({alert, presenter, animated, std::move(completion)});

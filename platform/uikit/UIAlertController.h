@@ -85,8 +85,8 @@ private:
     friend class UIViewController;
     // Every alert's way up, the screens' own and the system's (`presenter` none): at once when
     // nothing is ahead of it, else once the alerts ahead of it have gone, one after the other in
-    // the order they were asked for. Only one that is not an alert is refused while another
-    // presentation is up.
+    // the order they were asked for; over the screen that asked while it is up and free, else over
+    // the screen in front.
     static void presentInTurn(const std::shared_ptr<UIAlertController>& alert,
                               const std::shared_ptr<UIViewController>& presenter, bool animated,
                               std::function<void()> completion);

@@ -95,6 +95,12 @@ std::shared_ptr<UIViewController> UIViewController::presentationHost() const {
     return host;
 }
 
+bool UIViewController::inWindowHierarchy() const {
+    auto host = presentationHost();
+    return host->appearance_ == UIViewControllerAppearance::Appeared ||
+           host->appearance_ == UIViewControllerAppearance::Appearing || host->presenting_.lock();
+}
+
 std::shared_ptr<UIViewController> UIViewController::presentedViewController() const {
     return presentationHost()->presented_;
 }
@@ -175,9 +181,7 @@ void UIViewController::presentNow(const std::shared_ptr<UIViewController>& contr
                         " that is already being presented or shown.");
         return;
     }
-    bool onScreen = host->appearance_ == UIViewControllerAppearance::Appeared ||
-                    host->appearance_ == UIViewControllerAppearance::Appearing || host->presenting_.lock();
-    if (!onScreen) {
+    if (!inWindowHierarchy()) {
         console().print("Warning: Attempt to present " + pointerName(*controller) + " on " +
                         pointerName(*host) + " whose view is not in the window hierarchy!");
         return;

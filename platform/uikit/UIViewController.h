@@ -215,6 +215,8 @@ private:
                     std::function<void()> completion);
     // The controller that hosts presentations for this one: the root of its parent chain.
     std::shared_ptr<UIViewController> presentationHost() const;
+    // Its host is shown or on its way in, or presented: what it presents can come up.
+    bool inWindowHierarchy() const;
     void dismissPresented(bool animated, std::function<void()> completion);
     // A presentation or dismissal by the transitioning delegate's animator.
     void presentWithAnimator(const std::shared_ptr<UIViewController>& controller,

@@ -332,4 +332,18 @@ TEST_F(ViewControllerTest, AlertsThatComeWhileAnAlertIsUpShowInTurn) {
     a->presentViewController_animated_completion(sheet, false, nullptr);
     a->presentViewController_animated_completion(own, false, nullptr);
     EXPECT_EQ(sheet->presentedViewController(), own);
+
+    // A screen out of the window is refused, as the platform refuses it, whatever else is up; so is
+    // a box without actions that its screen takes down itself, lest it come up later for good.
+    auto away = screen("Away");
+    away->presentViewController_animated_completion(alert("Gone"), false, nullptr);
+    a->presentViewController_animated_completion(
+        UIAlertController::alertControllerWithTitle_message_preferredStyle("...", "",
+                                                                           UIAlertControllerStyle::Alert),
+        false, nullptr);
+    own->pressActionWithTitle("OK ");
+    runUntilIdle();
+    EXPECT_EQ(sheet->presentedViewController(), nullptr);
+    EXPECT_TRUE(consoleHas("Warning: Attempt to present <UIAlertController> on <Screen> whose view is not in "
+                           "the window hierarchy!"));
 }
