@@ -44,7 +44,10 @@ std::string markupForPlainText(const std::string& text) {
     }
     // Runs of blanks stay as typed instead of collapsing into one, and a word wider than the page
     // (a row of flags, a long address) goes on to the next line instead of beyond the paper's edge.
-    return "<div style=\"white-space: pre-wrap; overflow-wrap: break-word\">" + out + "</div>";
+    // The first page's text starts at the top of the printable area, as the others' do.
+    return "<html><body style=\"margin-top: 0\"><div style=\"white-space: pre-wrap; overflow-wrap: "
+           "break-word\">" +
+           out + "</div></body></html>";
 }
 
 namespace {

@@ -26,24 +26,42 @@ struct HTMLContainer::Font {
     double underlinePosition = 0, underlineThickness = 1;
     double strikePosition = 0, strikeThickness = 1;
     // What pango measured of each word set in this font: a long text repeats its words, and each
-    // measure would lay the word out again. Width, and the top and height of its line's ink.
+    // measure would lay the word out again. Width, and (once asked for) the top and height from
+    // the baseline of what the word takes: its line, and the ink of marks stacked beyond it.
     struct Measure {
         int width = 0, top = 0, height = 0;
         double advance = 0; // the width unrounded: where the next glyph would stand
+        bool inked = false;
     };
     std::unordered_map<std::string, Measure> measured;
 
-    const Measure& measure(const char* text) {
+    Measure& measure(const char* text) {
         auto [at, fresh] = measured.try_emplace(text);
         if (!fresh) return at->second;
         pango_layout_set_text(layout, text, -1);
         int width = 0;
         pango_layout_get_size(layout, &width, nullptr);
-        PangoRectangle logical;
-        pango_layout_line_get_pixel_extents(pango_layout_get_line_readonly(layout, 0), nullptr, &logical);
         const double advance = static_cast<double>(width) / PANGO_SCALE;
-        at->second = {static_cast<int>(std::ceil(advance)), logical.y, logical.height, advance};
+        at->second = {static_cast<int>(std::ceil(advance)), 0, 0, advance};
         return at->second;
+    }
+
+    // Only the pagination needs the ink, once for each word: laying out needs widths alone.
+    const Measure& measureInk(const char* text) {
+        Measure& m = measure(text);
+        if (m.inked) return m;
+        pango_layout_set_text(layout, text, -1);
+        PangoRectangle ink, logical;
+        pango_layout_line_get_pixel_extents(pango_layout_get_line_readonly(layout, 0), &ink, &logical);
+        int top = logical.y, bottom = logical.y + logical.height;
+        if (ink.height > 0) {
+            top = std::min(top, ink.y);
+            bottom = std::max(bottom, ink.y + ink.height);
+        }
+        m.top = top;
+        m.height = bottom - top;
+        m.inked = true;
+        return m;
     }
 
     // Words as drawn, shaped once: a long text draws the same few thousand words on every page,
@@ -310,9 +328,10 @@ void HTMLContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* t
     auto* font = reinterpret_cast<Font*>(hFont);
     if (!font || !text) return;
     if (recording_) {
-        // A glyph from a fallback font (Devanagari, emoji) may reach above or below the line box
-        // that the first font's metrics gave: the page cut keeps clear of what is drawn.
-        const auto& ink = font->measure(text);
+        // A glyph from a fallback font (Devanagari, emoji) or marks stacked on a letter (Vietnamese
+        // capitals, Tibetan vowel signs) may reach above or below the line box that the first
+        // font's metrics gave: the page cut keeps clear of what is drawn.
+        const auto& ink = font->measureInk(text);
         const int baseline = pos.bottom() - font->descent;
         record(std::min(pos.top(), baseline + ink.top),
                std::max(pos.bottom(), baseline + ink.top + ink.height), HTMLKeepTogether::Kind::Text,
@@ -320,8 +339,15 @@ void HTMLContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* t
         return;
     }
     if (canvasOnly_) return;
+    bool acrossAnEdge = false;
+    if (pageLines_) {
+        const int top = pos.top() - originY_, bottom = pos.bottom() - originY_;
+        if (bottom <= pageLines_->first || top >= pageLines_->second) return;
+        acrossAnEdge = top < pageLines_->first || bottom > pageLines_->second;
+    }
     auto* cr = reinterpret_cast<cairo_t*>(hdc);
     cairo_save(cr);
+    if (acrossAnEdge) clipToPage(cr);
     for (auto& clip : clips_)
         for (auto& box : clip)
             cairo_rectangle(cr, box.x, box.y, box.width, box.height);
@@ -395,6 +421,15 @@ void HTMLContainer::transform_text(litehtml::tstring& text, litehtml::text_trans
 
 // Boxes, borders, markers -------------------------------------------------------------------------
 
+void HTMLContainer::clipToPage(cairo_t* cr) const {
+    if (!pageLines_) return;
+    // As wide as anything that overflows the column: only the page's height is cut.
+    const double wide = 1e5;
+    cairo_rectangle(cr, -wide, pageLines_->first + originY_, 2 * wide,
+                    pageLines_->second - pageLines_->first);
+    cairo_clip(cr);
+}
+
 void HTMLContainer::record(int top, int bottom, HTMLKeepTogether::Kind kind, int lineTop, int lineBottom) {
     if (bottom <= top) return;
     if (lineTop <= top && lineBottom >= bottom) lineTop = lineBottom = 0;
@@ -412,6 +447,7 @@ void HTMLContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::lis
         if (auto* picture = image(marker.image, marker.baseurl ? marker.baseurl : "")) {
             cairo_surface_t* img = pixelsFor(cr, *picture, marker.pos.width, marker.pos.height);
             cairo_save(cr);
+            clipToPage(cr);
             cairo_translate(cr, marker.pos.x, marker.pos.y);
             cairo_scale(cr, marker.pos.width / std::max(1.0, double(cairo_image_surface_get_width(img))),
                         marker.pos.height / std::max(1.0, double(cairo_image_surface_get_height(img))));
@@ -422,6 +458,7 @@ void HTMLContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::lis
         }
     }
     cairo_save(cr);
+    clipToPage(cr);
     setColor(cr, marker.color);
     const auto& p = marker.pos;
     switch (marker.marker_type) {
@@ -467,6 +504,7 @@ void HTMLContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders
     auto side = [&](const litehtml::border& b, double x0, double y0, double x1, double y1) {
         if (!visible(b)) return;
         cairo_save(cr);
+        clipToPage(cr);
         setColor(cr, b.color);
         cairo_set_line_width(cr, b.width);
         if (b.style == litehtml::border_style_dotted) {
@@ -655,6 +693,8 @@ void HTMLContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
         return;
     }
     auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    cairo_save(cr);
+    clipToPage(cr);
     if (bg.color.alpha > 0) {
         cairo_save(cr);
         setColor(cr, bg.color);
@@ -664,6 +704,7 @@ void HTMLContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
     }
     if (!bg.image.empty())
         if (auto* picture = image(bg.image, bg.baseurl)) drawImage(cr, *picture, bg);
+    cairo_restore(cr);
 }
 
 // Document-level callbacks ------------------------------------------------------------------------

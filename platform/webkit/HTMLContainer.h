@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,6 +98,12 @@ public:
         originX_ = x;
         originY_ = y;
     }
+    // While a page is drawn, its lines are the words whose boxes lie within [top, bottom] (document
+    // pixels): they are drawn whole, marks reaching out of their lines included. A word of a line
+    // on the page before or after is left to that page, a word across an edge (a line taller than
+    // a page) and all that is not text are cut at the edges.
+    void setPageLines(int top, int bottom) { pageLines_ = {top, bottom}; }
+    void clearPageLines() { pageLines_.reset(); }
 
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
                                    litehtml::font_style italic, unsigned int decoration,
@@ -160,6 +167,8 @@ private:
     cairo_surface_t* pixelsFor(cairo_t* cr, Picture& picture, double width, double height);
     void drawImage(cairo_t* cr, Picture& picture, const litehtml::background_paint& bg);
     void record(int top, int bottom, HTMLKeepTogether::Kind kind, int lineTop = 0, int lineBottom = 0);
+    // Cuts what is drawn next at the page's edges, while a page is drawn.
+    void clipToPage(cairo_t* cr) const;
 
     std::filesystem::path base_;
     int pageWidth_;
@@ -173,6 +182,7 @@ private:
     std::map<std::pair<int, int>, double> nudges_;
     std::map<std::pair<int, int>, std::vector<HTMLTextPart>> placed_;
     int originX_ = 0, originY_ = 0;
+    std::optional<std::pair<int, int>> pageLines_;
     std::vector<std::vector<litehtml::position>> clips_;
     bool recording_ = false;
     bool canvasOnly_ = false;

@@ -1081,6 +1081,7 @@ struct HTMLDocument::Impl {
     std::vector<HTMLBox> boxes;
     std::vector<HTMLKeepTogether> boxesPx; // words, pictures and kept blocks, by their tops
     int lastContentPx = 0;                 // the foot of the last word or picture
+    int marksReachPx = 0;                  // how far any word's ink reaches above its line
     bool rightToLeft = false;              // whether its lines may need turning
     mutable std::vector<Crowd> crowds;
     PageMargins margins;
@@ -1266,23 +1267,42 @@ struct HTMLDocument::Impl {
         }
     }
 
-    // Draws the pieces of the long texts that reach into [top, bottom) (pixels of the page), for
-    // a slice of the page drawn from `top`, onto `cr` in points.
-    void drawLongTexts(cairo_t* cr, int top, int bottom) const {
+    // Draws [top, bottom) of the page (pixels) with `top` at the origin of `cr` (in points). On
+    // paper (`onPage`) the lines within it are drawn whole, their marks reaching up to `up` pixels
+    // above it and `down` below, and the lines of the pages around it not at all; otherwise all
+    // is cut at its edges.
+    void drawLines(cairo_t* cr, int top, int bottom, int up, int down, bool onPage) const {
+        if (bottom <= top || !document) return;
+        cairo_save(cr);
+        cairo_scale(cr, kPointsPerPixel, kPointsPerPixel);
+        // Wide enough for content that overflows the column; only the height is cut.
+        cairo_rectangle(cr, -widthPx, -up, 3.0 * widthPx, bottom - top + up + down);
+        cairo_clip(cr);
+        litehtml::position clip(-widthPx, -up, 3 * widthPx, bottom - top + up + down);
+        container.setDrawOrigin(0, -top);
+        if (onPage) container.setPageLines(top, bottom);
+        document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, -top, &clip);
+        container.clearPageLines();
+        cairo_restore(cr);
+        drawLongTexts(cr, top, bottom, up, down, onPage);
+    }
+
+    // The same for the pieces of the long texts that reach into it.
+    void drawLongTexts(cairo_t* cr, int top, int bottom, int up, int down, bool onPage) const {
         for (std::size_t k = 0; k < longTexts.size(); ++k) {
             const auto& t = longTexts[k];
-            auto first = std::upper_bound(t.pieceTops.begin(), t.pieceTops.end(), top - t.topPx);
+            auto first = std::upper_bound(t.pieceTops.begin(), t.pieceTops.end(), top - up - t.topPx);
             std::size_t i =
                 first == t.pieceTops.begin() ? 0 : static_cast<std::size_t>(first - t.pieceTops.begin()) - 1;
             for (; i < t.pieces.size(); ++i) {
                 const int pieceTop = t.topPx + t.pieceTops[i];
-                if (pieceTop >= bottom) break;
-                const int from = std::max(0, top - pieceTop);
-                const int to = std::min(t.pieceHeights[i], bottom - pieceTop);
-                if (to <= from) continue;
+                if (pieceTop >= bottom + down) break;
+                if (pieceTop + t.pieceHeights[i] <= top - up) continue;
+                const auto& piece = *shownPiece(k, i).impl_;
                 cairo_save(cr);
-                cairo_translate(cr, t.leftPx * kPointsPerPixel, (pieceTop + from - top) * kPointsPerPixel);
-                shownPiece(k, i).drawSlice(cr, {from * kPointsPerPixel, to * kPointsPerPixel});
+                cairo_translate(cr, t.leftPx * kPointsPerPixel, 0);
+                const PageOfCrowds crowds(piece.crowds, top - up - pieceTop, bottom + down - pieceTop);
+                piece.drawLines(cr, top - pieceTop, bottom - pieceTop, up, down, onPage);
                 cairo_restore(cr);
             }
         }
@@ -1349,10 +1369,12 @@ struct HTMLDocument::Impl {
         heightPx = std::max(0, document->height());
         boxes.clear();
         lastContentPx = 0;
+        marksReachPx = 0;
         for (const auto& box : boxesPx) {
             heightPx = std::max(heightPx, box.bottom);
             lastContentPx = std::max(lastContentPx, box.bottom);
             boxes.push_back({box.top * kPointsPerPixel, box.bottom * kPointsPerPixel, box.isText()});
+            if (box.isText()) marksReachPx = std::max(marksReachPx, box.coreTop() - box.top);
         }
         auto blocks = keptTogether(*document, boxesPx);
         boxesPx.insert(boxesPx.end(), blocks.begin(), blocks.end());
@@ -1485,24 +1507,58 @@ std::vector<HTMLPageSlice> HTMLDocument::paginate(double pageHeight) const {
     // What lies below the last word or picture is padding, margins and borders: it starts no page.
     const int contentEnd = d.lastContentPx > 0 ? std::min(d.heightPx, d.lastContentPx) : d.heightPx;
     std::vector<HTMLPageSlice> slices;
-    auto add = [&](int top, int bottom, int marginTop) {
-        slices.push_back({top * kPointsPerPixel, bottom * kPointsPerPixel, marginTop * kPointsPerPixel});
+    auto add = [&](int top, int bottom, int marginTop, int above, int below) {
+        slices.push_back({top * kPointsPerPixel, bottom * kPointsPerPixel,
+                          (marginTop + above) * kPointsPerPixel, above * kPointsPerPixel,
+                          below * kPointsPerPixel});
     };
     if (contentEnd <= 0) {
-        add(0, 0, marginsOf(true).first);
+        add(0, 0, marginsOf(true).first, 0, 0);
         return slices;
     }
+    // A page's lines are those whose own boxes start on it. Where no cut clears the ink (marks
+    // that reach into the lines around), the first line's marks stand above the page's top and the
+    // last line's below its cut: the page keeps room for them, so that every line prints whole.
+    const auto& boxes = d.boxesPx;
+    const auto nearPage = [&](int top) {
+        return std::lower_bound(boxes.begin(), boxes.end(), top - d.marksReachPx,
+                                [](const HTMLKeepTogether& b, int y) { return b.top < y; });
+    };
+    const auto reachAbove = [&](int top) {
+        int reach = 0;
+        for (auto it = nearPage(top); it != boxes.end() && it->top < top; ++it)
+            if (it->isText() && it->coreTop() >= top) reach = std::max(reach, top - it->top);
+        return reach;
+    };
+    const auto reachBelow = [&](int top, int cut) {
+        int reach = 0;
+        for (auto it = nearPage(top); it != boxes.end() && it->top < cut; ++it)
+            if (it->isText() && it->coreTop() >= top && it->coreBottom() <= cut)
+                reach = std::max(reach, it->bottom - cut);
+        return reach;
+    };
     int top = 0;
     while (top < contentEnd) {
         const auto [marginTop, marginBottom] = marginsOf(slices.empty());
         const int page = pagePx - marginTop - marginBottom;
-        int cut = top + page;
-        if (cut >= contentEnd) {
-            add(top, std::min(d.heightPx, cut), marginTop);
+        // Marks that would take more than a quarter of the page are cut there: it is for lines.
+        const int above = std::min(reachAbove(top), page / 4);
+        const int room = page - above;
+        if (top + room >= contentEnd) {
+            add(top, std::min(d.heightPx, top + room), marginTop, above, 0);
             break;
         }
-        cut = pageCut(d.boxesPx, top, page);
-        add(top, cut, marginTop);
+        int cut = pageCut(boxes, top, room);
+        int below = reachBelow(top, cut);
+        // A last line whose marks would hang below the page goes on to the next one. Each round
+        // moves the cut up by what hung over; the few lines that reach furthest settle it.
+        for (int fit = room, round = 0; cut - top + below > room && round < 4; ++round) {
+            fit -= cut - top + below - room;
+            if (fit <= 0) break;
+            cut = pageCut(boxes, top, fit);
+            below = reachBelow(top, cut);
+        }
+        add(top, cut, marginTop, above, std::clamp(below, 0, std::max(0, top + room - cut)));
         top = cut;
     }
     return slices;
@@ -1511,18 +1567,20 @@ std::vector<HTMLPageSlice> HTMLDocument::paginate(double pageHeight) const {
 void HTMLDocument::drawSlice(cairo_t* cr, const HTMLPageSlice& slice, double pageHeight) const {
     const auto& d = *impl_;
     if (!d.document) return;
-    const int top = static_cast<int>(std::lround(slice.top * kPxPerPt));
-    const int bottom = static_cast<int>(std::lround(slice.bottom * kPxPerPt));
+    const auto px = [](double points) { return static_cast<int>(std::lround(points * kPxPerPt)); };
+    const int top = px(slice.top);
+    const int bottom = px(slice.bottom);
+    const bool onPage = pageHeight > 0;
+    const int up = px(slice.above);
+    const int down = px(slice.below);
     // The page around the slice, in the page's pixels: from its top edge, the slice's margin
     // above it, down to its foot.
-    const int above = pageHeight > 0 ? static_cast<int>(std::lround(slice.pageTop * kPxPerPt)) : 0;
+    const int above = onPage ? px(slice.pageTop) : 0;
     const int pageTop = top - above;
-    const int pageBottom = std::max(bottom, pageTop + static_cast<int>(std::lround(pageHeight * kPxPerPt)));
-    const PageOfCrowds page(d.crowds, pageTop, pageBottom);
+    const int pageBottom = std::max(bottom, pageTop + px(pageHeight));
+    const PageOfCrowds page(d.crowds, std::min(pageTop, top - up), std::max(pageBottom, bottom + down));
     cairo_save(cr);
     cairo_translate(cr, 0, above * kPointsPerPixel);
-    cairo_save(cr);
-    cairo_scale(cr, kPointsPerPixel, kPointsPerPixel);
     // Without a background on the root or the body there is no paper to paint, and the pass
     // that paints it would walk the page's words for nothing.
     const auto root = d.document->root();
@@ -1530,6 +1588,7 @@ void HTMLDocument::drawSlice(cairo_t* cr, const HTMLPageSlice& slice, double pag
         // The page's paper first, over its margins and down to its foot, then what the slice
         // holds on it.
         cairo_save(cr);
+        cairo_scale(cr, kPointsPerPixel, kPointsPerPixel);
         cairo_rectangle(cr, -d.widthPx, -above, 3.0 * d.widthPx, pageBottom - pageTop);
         cairo_clip(cr);
         litehtml::position canvas(-d.widthPx, -above, 3 * d.widthPx, pageBottom - pageTop);
@@ -1538,16 +1597,7 @@ void HTMLDocument::drawSlice(cairo_t* cr, const HTMLPageSlice& slice, double pag
         d.container.setCanvasOnly(nullptr);
         cairo_restore(cr);
     }
-    if (bottom > top) {
-        // Wide enough for content that overflows the column; only the slice's height is cut.
-        cairo_rectangle(cr, -d.widthPx, 0, 3.0 * d.widthPx, bottom - top);
-        cairo_clip(cr);
-        litehtml::position clip(-d.widthPx, 0, 3 * d.widthPx, bottom - top);
-        d.container.setDrawOrigin(0, -top);
-        d.document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, -top, &clip);
-    }
-    cairo_restore(cr);
-    if (bottom > top) d.drawLongTexts(cr, top, bottom);
+    d.drawLines(cr, top, bottom, up, down, onPage);
     cairo_restore(cr);
 }
 

@@ -22,11 +22,16 @@ namespace platform {
 inline constexpr CGSize kA4PaperSize{595.2, 841.8};
 
 // One page's share of the laid-out column: [top, bottom) in points from the top of the content,
-// drawn `pageTop` points below the top of its page (the page's top margin).
+// drawn `pageTop` points below the top of its page (the page's top margin, and the room for
+// `above`). Where the cut runs through the marks of lines that reach into each other, the page's
+// first line still has its marks: they reach `above` points above `top`, and the last line's
+// `below` points below `bottom`, and the page keeps room for them.
 struct HTMLPageSlice {
     double top = 0;
     double bottom = 0;
     double pageTop = 0;
+    double above = 0;
+    double below = 0;
     bool operator==(const HTMLPageSlice&) const = default;
 };
 
@@ -74,8 +79,9 @@ public:
 
     // Draws `slice` onto a page whose top-left corner is the origin of `cr` (in points): the slice
     // `pageTop` below it. With a `pageHeight` the page's own background (the root's, or the body's
-    // when the root has none) covers the whole page, margins included, as paper does; without
-    // one the slice is drawn at the origin alone.
+    // when the root has none) covers the whole page, margins included, as paper does, and the
+    // slice's lines are drawn whole, none of the lines of the pages around it; without one the
+    // slice is drawn at the origin alone, cut at its edges.
     void drawSlice(cairo_t* cr, const HTMLPageSlice& slice, double pageHeight = 0) const;
 
     // The words and images of the last layout, top to bottom.

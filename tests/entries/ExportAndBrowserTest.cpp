@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include <cairo.h>
 #include <filesystem>
+#include <fstream>
 
 #include "entries/RecipeBookMarkViewC.h"
 #include "entries/TextPDFExport.h"
@@ -46,6 +48,29 @@ protected:
                 lines.push_back(line);
         return lines;
     }
+    // The PDF of a row holding `text`, or of the recipe text view showing it, as the only PDF in
+    // Documents; empty when none was written.
+    std::string entryPDF(const std::string& text, bool recipe) {
+        for (auto& entry : std::filesystem::directory_iterator(Sandbox::documents()))
+            if (entry.path().extension() == ".pdf") std::filesystem::remove(entry.path());
+        if (recipe) {
+            writeFile(documents("datafile_recipe.dat"), text);
+            auto screen = std::dynamic_pointer_cast<RecipeBookMarkViewC>(
+                storyboard->instantiateViewControllerWithIdentifier("RecipeBookMarkViewC"));
+            nav->pushViewController_animated(screen, false);
+            screen->savepdf();
+            nav->popViewControllerAnimated(false);
+        } else {
+            exportListPDF(text, *root);
+        }
+        runUntilIdle();
+        std::string pdf;
+        for (auto& entry : std::filesystem::directory_iterator(Sandbox::documents()))
+            if (entry.path().extension() == ".pdf") pdf = entry.path();
+        if (alert()) alert()->pressActionWithTitle("OK ");
+        runUntilIdle();
+        return pdf;
+    }
     std::optional<std::string> savedTZ;
 };
 
@@ -82,37 +107,15 @@ TEST_F(ExportTest, EveryPageOfAnEntrysPDFKeepsHalfAnInchClearOnEverySide) {
     for (int i = 1; i <= 90; ++i)
         text += "Line " + std::to_string(i) + " of an entry long enough to wrap onto a second printed line " +
                 "at the right-hand margin of the page\n";
-    struct Case {
-        const char* what;
-        std::function<void()> exportIt;
-    };
-    const Case cases[] = {
-        {"a row's PDF", [&] { exportListPDF(text, *root); }},
-        {"the recipe text's PDF",
-         [&] {
-             writeFile(documents("datafile_recipe.dat"), text);
-             auto screen = std::dynamic_pointer_cast<RecipeBookMarkViewC>(
-                 storyboard->instantiateViewControllerWithIdentifier("RecipeBookMarkViewC"));
-             nav->pushViewController_animated(screen, false);
-             screen->savepdf();
-             nav->popViewControllerAnimated(false);
-         }},
-    };
     auto squeezed = [](const std::string& s) {
         std::string out;
         for (char c : s)
             if (!std::isspace(static_cast<unsigned char>(c))) out += c;
         return out;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (auto& entry : std::filesystem::directory_iterator(Sandbox::documents()))
-            if (entry.path().extension() == ".pdf") std::filesystem::remove(entry.path());
-        c.exportIt();
-        runUntilIdle();
-        std::string pdf;
-        for (auto& entry : std::filesystem::directory_iterator(Sandbox::documents()))
-            if (entry.path().extension() == ".pdf") pdf = entry.path();
+    for (bool recipe : {false, true}) {
+        SCOPED_TRACE(recipe ? "the recipe text's PDF" : "a row's PDF");
+        const std::string pdf = entryPDF(text, recipe);
         ASSERT_FALSE(pdf.empty());
         const auto pages = pdfWordBoxes(pdf);
         ASSERT_GT(pages.size(), 1u);
@@ -126,8 +129,138 @@ TEST_F(ExportTest, EveryPageOfAnEntrysPDFKeepsHalfAnInchClearOnEverySide) {
                     << w.xMax << "," << w.yMax;
             }
         EXPECT_EQ(printed, squeezed(text));
-        if (alert()) alert()->pressActionWithTitle("OK ");
-        runUntilIdle();
+    }
+}
+
+// A page of a PDF printed at 96 dots an inch, a pixel for each pixel the page was laid out in, so
+// that a line prints alike wherever it stands: its dark pixels row by row, and the rectangle (in
+// points) they lie in.
+struct PageInk {
+    static constexpr double kPerPoint = 96.0 / 72;
+    std::vector<int> rows;
+    double top = 0, bottom = 0, left = 0, right = 0;
+    int row(double points) const { return static_cast<int>(std::lround(points * kPerPoint)); }
+    // The rows from `from` to `to` (points) down the page; none beyond the page.
+    std::vector<int> between(double from, double to) const {
+        std::vector<int> out;
+        for (int y = row(from); y < row(to); ++y)
+            out.push_back(y >= 0 && y < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(y)]
+                                                                      : 0);
+        return out;
+    }
+};
+
+std::vector<PageInk> pagesInk(const std::string& pdf, const std::filesystem::path& folder) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    // Grey maps: a PNG's compression would take most of the time.
+    run("pdftoppm -r 96 -gray " + quoted(std::filesystem::path(pdf)) + " " + quoted(folder / "page"));
+    std::vector<PageInk> pages;
+    for (int page = 1;; ++page) {
+        std::ifstream file(folder / ("page-" + std::to_string(page) + ".pgm"), std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0, most = 0;
+        if (!(file >> magic >> w >> h >> most) || magic != "P5" || most != 255) break;
+        file.get();
+        std::vector<unsigned char> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        if (!file.read(reinterpret_cast<char*>(grey.data()), static_cast<std::streamsize>(grey.size())))
+            break;
+        PageInk ink;
+        ink.rows.assign(static_cast<std::size_t>(h), 0);
+        int top = h, bottom = -1, left = w, right = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                         static_cast<std::size_t>(x)] >= 128)
+                    continue;
+                ++ink.rows[static_cast<std::size_t>(y)];
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        ink.top = top / PageInk::kPerPoint, ink.bottom = (bottom + 1) / PageInk::kPerPoint;
+        ink.left = left / PageInk::kPerPoint, ink.right = (right + 1) / PageInk::kPerPoint;
+        pages.push_back(std::move(ink));
+    }
+    return pages;
+}
+
+// How many dark pixels two runs of rows differ by.
+int inkDifference(const std::vector<int>& a, const std::vector<int>& b) {
+    int differ = 0;
+    for (std::size_t y = 0; y < std::max(a.size(), b.size()); ++y)
+        differ += std::abs((y < a.size() ? a[y] : 0) - (y < b.size() ? b[y] : 0));
+    return differ;
+}
+
+int inkSum(const std::vector<int>& rows) {
+    return std::accumulate(rows.begin(), rows.end(), 0);
+}
+
+// Letters carry marks above their line (Vietnamese capitals, Tibetan vowel signs) and below it
+// (Tibetan stacks, Myanmar medials) that reach into the lines around them, so that no cut between
+// pages clears their ink. Whatever line a page starts with prints as the first page's first line
+// does, and whatever line it ends with as the line that ends the text: whole, with none of the
+// marks of the lines on the page before or after. All of it stays inside the half-inch margins,
+// and every page's first line stands where the first page's does.
+TEST_F(ExportTest, LinesWhoseMarksReachAcrossPrintWholeAtTheTopAndFootOfEveryPage) {
+    struct Case {
+        std::string line;
+        bool hangsBelow;
+    };
+    for (const auto& [line, hangsBelow] :
+         {Case{"ĐỖ Ở Line ĐỖ Ở gjpqy", false}, Case{"སྐྱེ ཀི Line ကြွ မြန်မာ", true}}) {
+        std::string text;
+        for (int i = 0; i < 140; ++i)
+            text += line + "\n";
+        for (bool recipe : {false, true}) {
+            SCOPED_TRACE(line + (recipe ? " in the recipe text's PDF" : " in a row's PDF"));
+            const std::string pdf = entryPDF(text, recipe);
+            ASSERT_FALSE(pdf.empty());
+            const auto words = pdfWordBoxes(pdf);
+            const auto ink = pagesInk(pdf, home / "pages");
+            ASSERT_GE(words.size(), 3u);
+            ASSERT_EQ(ink.size(), words.size());
+            // Where each page's first and last line stand: the top and foot of their word "Line".
+            struct Lines {
+                double first = 1e9, last = 0, height = 0;
+            };
+            std::vector<Lines> at;
+            for (const auto& page : words) {
+                Lines l;
+                for (const auto& w : page.words)
+                    if (w.text == "Line") {
+                        l.first = std::min(l.first, w.yMin);
+                        l.last = std::max(l.last, w.yMax);
+                        l.height = w.yMax - w.yMin;
+                    }
+                ASSERT_GT(l.height, 0);
+                at.push_back(l);
+            }
+            // The first line with all above it, and the last with all below it.
+            const auto firstLine = [&](std::size_t p) {
+                return ink[p].between(0, at[p].first + at[p].height);
+            };
+            const auto lastLine = [&](std::size_t p) {
+                return ink[p].between(at[p].last - at[p].height, words[p].height);
+            };
+            const std::size_t end = at.size() - 1; // the page that ends the text
+            ASSERT_GT(inkSum(ink[0].between(0, at[0].first)), 0) << "the first line has no marks above";
+            ASSERT_EQ(inkSum(ink[end].between(at[end].last, words[end].height)) > 0, hangsBelow);
+            for (std::size_t p = 0; p < at.size(); ++p) {
+                SCOPED_TRACE("page " + std::to_string(p + 1));
+                EXPECT_TRUE(ink[p].top >= 36 && ink[p].left >= 36 && ink[p].bottom <= words[p].height - 36 &&
+                            ink[p].right <= words[p].width - 36)
+                    << "ink from " << ink[p].left << "," << ink[p].top << " to " << ink[p].right << ","
+                    << ink[p].bottom;
+                EXPECT_NEAR(at[p].first, at[0].first, 0.5) << "the first line stands elsewhere";
+                // A few pixels of a glyph's edge may fall otherwise where the line stands otherwise.
+                EXPECT_LE(inkDifference(firstLine(p), firstLine(0)), inkSum(firstLine(0)) / 40)
+                    << "the first line is not the first page's";
+                if (p == end) continue;
+                EXPECT_LE(inkDifference(lastLine(p), lastLine(end)), inkSum(lastLine(end)) / 40)
+                    << "the last line is not the text's last";
+            }
+        }
     }
 }
 
