@@ -44,6 +44,8 @@ inline constexpr std::size_t kMaxListFileLength = std::size_t(256) << 20;
 // to a few strings takes some 7 MB to read, from a file of 100 KB).
 inline constexpr std::size_t kReadCostFactor = 8;
 inline constexpr std::size_t kReadCostAllowance = std::size_t(16) << 20;
+// What reading a file of `size` bytes may build: kReadCostFactor times its size, plus the allowance.
+std::uint64_t readCostLimit(std::size_t size);
 // Deeper property lists are refused as they are read: a value nested deeper could not be written
 // back by a writer that recurses, and what the application stores is at most three levels deep.
 inline constexpr int kMaxPlistDepth = 128;
