@@ -7,10 +7,12 @@
 // U+FFFD and counts it, so that whatever was read can be saved again; the writer stores such
 // characters as U+FFFD too.
 //
-// What a read builds is in proportion to the file, whatever its references say: the values of a
-// file (each object of a binary list counted as often as it is referred to) may take at most
-// kReadCostFactor times its size plus kReadCostAllowance, and a file whose values would take more
-// is refused as damaged before they are built. The reader also holds the file's bytes and, for a
+// What a read builds is in proportion to the file, whatever its references say or however many
+// objects it declares: the values of a file (each object of a binary list counted as often as it
+// is referred to, each array with the room it grows into), and what the reader keeps for each
+// object a binary list declares, may take at most kReadCostFactor times its size plus
+// kReadCostAllowance, and a file whose values would take more is refused as damaged before they
+// are built. The reader also holds the file's bytes and, for a
 // file in another encoding than UTF-8 or holding what must be cleaned, a copy of its text.
 
 #include <cstddef>
