@@ -364,12 +364,13 @@ int runProgram(const Options& options, int argc, char** argv,
     }
     std::unique_ptr<InstanceLock> lock;
     if (auto code = claimDataFolder(mode, *root, lock)) return *code;
-    // Before any thread starts, as the environment is not changed once one runs; after the claim,
-    // as a start that is refused starts no session bus and makes nothing in the home.
-    if (mode == Mode::window) platform::DesktopWindow::prepareProcess();
     std::string logError;
     ConsoleLog log(platform::Sandbox::root(), options.console, logError);
     if (!logError.empty()) std::cerr << "quillora: " << logError << std::endl;
+    // Before any thread starts, as the environment is not changed once one runs; after the claim,
+    // as a start that is refused starts no session bus and makes nothing in the home; once the log
+    // is started, which says why a library of the window cannot be used.
+    if (mode == Mode::window) platform::DesktopWindow::prepareProcess();
 
     auto& loop = platform::RunLoop::main();
     if (mode == Mode::window || options.realtime) {
