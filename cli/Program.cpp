@@ -355,8 +355,6 @@ int runProgram(const Options& options, int argc, char** argv,
                   << std::endl;
         return 1;
     }
-    // Before any thread starts: the environment is not changed once one runs.
-    if (mode == Mode::window) platform::DesktopWindow::prepareProcess();
     const auto root = options.home ? options.home : platform::Sandbox::defaultRoot();
     if (!root) {
         std::cerr << "quillora: there is no folder to keep the data in: HOME is not set, and the password "
@@ -369,6 +367,10 @@ int runProgram(const Options& options, int argc, char** argv,
     std::string logError;
     ConsoleLog log(platform::Sandbox::root(), options.console, logError);
     if (!logError.empty()) std::cerr << "quillora: " << logError << std::endl;
+    // Before any thread starts, as the environment is not changed once one runs; after the claim,
+    // as a start that is refused starts no session bus and makes nothing in the home; once the log
+    // is started, which says why a library of the window cannot be used.
+    if (mode == Mode::window) platform::DesktopWindow::prepareProcess();
 
     auto& loop = platform::RunLoop::main();
     if (mode == Mode::window || options.realtime) {

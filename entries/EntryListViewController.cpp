@@ -249,7 +249,20 @@ void EntryListViewController::loadEntries() {
     baseFile_ = std::move(file);
     console().print("data that is going to be loaded ");
     try {
-        console().print(quotedList(data));
+        // The line is a copy of the whole list, beside the list: a small file whose rows share a
+        // few long texts reads into far more than it holds, and the copy would take as much
+        // again, past what reading the file may take.
+        std::uint64_t kept = 0, line = 2;
+        for (const auto& entry : data) {
+            kept += sizeof(std::string) + entry.size();
+            line += entry.size() + 4;
+        }
+        if (kept + line + line / 16 > readCostLimit(baseFile_.size))
+            console().print("(the list's " + std::to_string(data.size()) +
+                            " entries are not printed: a copy of them would take more memory than reading "
+                            "their file may)");
+        else
+            console().print(quotedList(data));
     } catch (const std::bad_alloc&) {
         // The line is a copy of the whole list: the list is shown all the same.
         console().print("(the list's " + std::to_string(data.size()) +

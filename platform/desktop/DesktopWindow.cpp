@@ -115,6 +115,10 @@ void DesktopWindow::prepareProcess() {
     // here; where there is none, later connections fail at once.
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         setenv("DBUS_SESSION_BUS_ADDRESS", sessionBusAddress().value_or("disabled:").c_str(), 1);
+    // GTK's own constructor takes the startup-notification variables out of the environment as
+    // the library is opened: opened here, on the only thread, rather than when the window opens
+    // beside the workers. A library that cannot be used is told when the window would open.
+    (void)loadWindowLibraries();
 }
 
 DesktopWindow::Fit DesktopWindow::fit(double width, double height, const CGRect& screen) {

@@ -23,7 +23,9 @@ public:
     // the GL probe (GSK_RENDERER and GDK_DEBUG, for this process alone: the programs it starts
     // get the environment it was given, ChildEnvironment), and where the session bus is, found
     // once, so that the window and its toolkit share one connection to it and, without a bus,
-    // none of them starts a bus of its own again.
+    // none of them starts a bus of its own again. The window's libraries are opened here too, as
+    // GTK changes the environment when it is opened. Called once the data folder is the run's:
+    // finding the bus may start one.
     static void prepareProcess();
 
     // The smallest window: half the phone's screen.

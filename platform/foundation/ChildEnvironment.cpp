@@ -1,6 +1,7 @@
 #include "platform/foundation/ChildEnvironment.h"
 
 #include <algorithm>
+#include <string_view>
 
 extern char** environ;
 
@@ -13,8 +14,14 @@ void ChildEnvironment::keep() {
 const std::vector<std::string>& ChildEnvironment::entries() {
     static const std::vector<std::string> kept = [] {
         std::vector<std::string> all;
-        for (char** e = environ; e && *e; ++e)
-            all.emplace_back(*e);
+        // A launch's startup-notification id is this program's: a child handed it would answer
+        // for a launch that is not its own (and the window's toolkit has taken it by then).
+        for (char** e = environ; e && *e; ++e) {
+            const std::string_view entry(*e);
+            if (entry.starts_with("DESKTOP_STARTUP_ID=") || entry.starts_with("DESKTOP_AUTOSTART_ID="))
+                continue;
+            all.emplace_back(entry);
+        }
         return all;
     }();
     return kept;

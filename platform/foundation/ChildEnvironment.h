@@ -16,7 +16,8 @@ public:
     // Keeps the environment as it is now. Called at the program's entry before it sets anything;
     // without it, the first use keeps it.
     static void keep();
-    // "NAME=value" each, as the program was given them.
+    // "NAME=value" each, as the program was given them, less the launch's startup-notification
+    // ids (DESKTOP_STARTUP_ID, DESKTOP_AUTOSTART_ID), which are this program's alone.
     static const std::vector<std::string>& entries();
     // For posix_spawn: the entries less those naming one of `leaveOut`, then a null pointer. The
     // pointers stay valid for the life of the process.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -18,6 +19,10 @@
 #include "platform/foundation/RegularFile.h"
 
 namespace platform {
+
+std::uint64_t readCostLimit(std::size_t size) {
+    return std::uint64_t(size) * kReadCostFactor + kReadCostAllowance;
+}
 
 namespace {
 
@@ -35,11 +40,6 @@ std::string tooCostly() {
            std::to_string(kReadCostFactor) + " times its size";
 }
 
-// What reading a file of `size` bytes may build.
-std::uint64_t readCostLimit(std::size_t size) {
-    return std::uint64_t(size) * kReadCostFactor + kReadCostAllowance;
-}
-
 // What a read of a file may still build. Each value is charged as it is built, before its text
 // is copied, so a file that would take more is refused having built little of it.
 class ReadBudget {
@@ -55,6 +55,10 @@ public:
         left_ -= bytes;
         return true;
     }
+    // What was taken for memory since let go (a block an array grew out of).
+    void giveBack(std::uint64_t bytes) {
+        if (!spent_) left_ += bytes;
+    }
     bool spent() const { return spent_; }
 
 private:
@@ -64,6 +68,19 @@ private:
 
 // A value of its own, and the text it holds.
 constexpr std::size_t kValueCost = sizeof(PlistValue);
+
+// Makes room in `v` for one more element, `budget` charged for the block it grows into while the
+// block it grows out of is still held: an array of a million small values grows through blocks
+// that together take far more than its values. False, `v` as it was, when the budget has no room.
+template <class T> bool roomForOneMore(std::vector<T>& v, ReadBudget& budget) {
+    if (v.size() < v.capacity()) return true;
+    const std::size_t grown = std::max<std::size_t>(4, v.capacity() * 2);
+    if (!budget.take(std::uint64_t(grown) * sizeof(T))) return false;
+    const std::size_t before = v.capacity();
+    v.reserve(grown);
+    budget.giveBack(std::uint64_t(before) * sizeof(T));
+    return true;
+}
 
 const char* valueKind(const PlistValue& v) {
     switch (v.value.index()) {
@@ -556,10 +573,11 @@ std::optional<NSInteger> integerText(std::string_view text, bool& unsignedIntege
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     // Above the largest signed value, as libplist keeps it: the same 64 bits.
     unsignedInteger = !negative && v > std::uint64_t(std::numeric_limits<NSInteger>::max());
-    // Below the least signed value: the least, as the other readers take it, not a large positive
-    // value wrapped round.
+    // Below the least signed value nothing can hold it: damage, as a value above 2^64 is, not a
+    // different number.
     constexpr std::uint64_t least = std::uint64_t(std::numeric_limits<NSInteger>::max()) + 1;
-    if (negative && v >= least) return std::numeric_limits<NSInteger>::min();
+    if (negative && v > least) return std::nullopt;
+    if (negative && v == least) return std::numeric_limits<NSInteger>::min();
     return negative ? -static_cast<NSInteger>(v) : static_cast<NSInteger>(v);
 }
 
@@ -723,23 +741,27 @@ private:
         Frame frame = std::move(open_.back());
         open_.pop_back();
         if (frame.element == Element::plist) return Ended::ok;
-        // An XML file refers to nothing: what it builds stays within its bound. Charged all the
-        // same, so that no file escapes the bound.
+        // Even a file that refers to nothing builds more than it holds (a value of its own for
+        // each `<true/>`, and the arrays that hold them): charged, so that no file escapes the
+        // bound. The place of a value in its array or dictionary is charged as the array grows.
         if (frame.element == Element::key) {
-            if (!budget_.take(sizeof(std::string) + frame.text.size())) return Ended::tooCostly;
+            if (!budget_.take(frame.text.size())) return Ended::tooCostly;
             open_.back().key = std::move(frame.text);
             return Ended::ok;
         }
-        if (!budget_.take(kValueCost + frame.text.size())) return Ended::tooCostly;
+        if (!budget_.take(frame.text.size())) return Ended::tooCostly;
         PlistValue value;
         if (!finish(frame, value)) return Ended::notAPlist;
         Frame& parent = open_.back();
         if (parent.element == Element::plist) {
             root_ = std::move(value);
         } else if (auto* a = std::get_if<PlistValue::Array>(&parent.value.value)) {
+            if (!roomForOneMore(*a, budget_)) return Ended::tooCostly;
             a->push_back(std::move(value));
         } else {
             auto& d = std::get<PlistValue::Dictionary>(parent.value.value);
+            if (!roomForOneMore(d.keys, budget_) || !roomForOneMore(d.values, budget_))
+                return Ended::tooCostly;
             d.keys.push_back(std::move(*parent.key));
             d.values.push_back(std::move(value));
             parent.key.reset();
@@ -794,6 +816,23 @@ private:
     bool plistSeen_ = false;
 };
 
+// `count` zeroed values of T, whose pages are touched only as they are written: the system hands a
+// large allocation over zeroed, untouched.
+template <class T> class ZeroedArray {
+public:
+    explicit ZeroedArray(std::uint64_t count)
+        : values_(static_cast<T*>(count ? std::calloc(count, sizeof(T)) : nullptr)) {
+        if (count && !values_) throw std::bad_alloc();
+    }
+    ~ZeroedArray() { std::free(values_); }
+    ZeroedArray(const ZeroedArray&) = delete;
+    ZeroedArray& operator=(const ZeroedArray&) = delete;
+    T& operator[](std::uint64_t i) { return values_[i]; }
+
+private:
+    T* values_;
+};
+
 std::uint64_t bigEndian(const unsigned char* p, std::size_t n) {
     std::uint64_t v = 0;
     for (std::size_t i = 0; i < n; ++i)
@@ -811,6 +850,9 @@ const char* const kLoop = "its objects refer to each other over and over";
 // the least the reader builds (a value for each reference, and the bytes of its text or data).
 std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxDepth,
                                                 std::uint64_t costLimit) {
+    // What the walk keeps of each object fits in 32 bits below the limit, and its levels in 16.
+    costLimit = std::min<std::uint64_t>(costLimit, std::numeric_limits<std::uint32_t>::max() - 2);
+    maxDepth = std::min(maxDepth, int(std::numeric_limits<std::uint16_t>::max()));
     const std::string malformed = kNotAPlist;
     if (bytes.size() < 8 + 32) return malformed;
     auto data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -852,11 +894,14 @@ std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxD
         walked.refs = type == 0xD ? items * 2 : items;
         return items <= tableEnd && walked.refs <= (tableEnd - p) / refSize;
     };
-    constexpr std::uint64_t kUnseen = std::numeric_limits<std::uint64_t>::max(), kOpen = kUnseen - 1;
-    // A shared object is met again at another depth: how many levels it holds is kept with what it
-    // takes.
-    std::vector<std::uint64_t> cost(count, kUnseen);
-    std::vector<std::uint32_t> levels(count, 0);
+    // What each object takes once walked, one more than its cost (0: not met yet); and how many
+    // levels it holds, as a shared object is met again at another depth. An entry for every
+    // object the trailer declares, of which a file may reach only a few: charged for all of them,
+    // though the pages of those never met are never touched.
+    constexpr std::uint32_t kUnseen = 0, kOpen = std::numeric_limits<std::uint32_t>::max();
+    if (count > costLimit / (sizeof(std::uint32_t) + sizeof(std::uint16_t))) return tooCostly();
+    ZeroedArray<std::uint32_t> cost(count);
+    ZeroedArray<std::uint16_t> levels(count);
     std::vector<Walked> path(1);
     if (!enter(top, path.back())) return malformed;
     cost[top] = kOpen;
@@ -865,8 +910,9 @@ std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxD
         // Costs only grow as the walk goes on: past the limit here, past it at the top.
         if (walked.cost > costLimit) return tooCostly();
         if (walked.next == walked.refs) {
-            const std::uint64_t done = cost[walked.object] = walked.cost;
-            const std::uint32_t held = levels[walked.object] = walked.below + 1;
+            const std::uint64_t done = walked.cost;
+            cost[walked.object] = static_cast<std::uint32_t>(done + 1);
+            const std::uint32_t held = levels[walked.object] = static_cast<std::uint16_t>(walked.below + 1);
             path.pop_back();
             if (!path.empty()) {
                 path.back().cost += done;
@@ -880,8 +926,8 @@ std::optional<std::string> binaryNestingProblem(std::string_view bytes, int maxD
         if (cost[child] != kUnseen) {
             if (path.size() + levels[child] > static_cast<std::size_t>(maxDepth))
                 return nestedTooDeeply(maxDepth);
-            walked.cost += cost[child];
-            walked.below = std::max(walked.below, levels[child]);
+            walked.cost += cost[child] - 1;
+            walked.below = std::max<std::uint32_t>(walked.below, levels[child]);
             continue;
         }
         if (static_cast<int>(path.size()) >= maxDepth) return nestedTooDeeply(maxDepth);
@@ -908,13 +954,14 @@ public:
         count_ = bigEndian(trailer + 8, 8);
         top_ = bigEndian(trailer + 16, 8);
         table_ = bigEndian(trailer + 24, 8);
-        metOnce_.resize(count_);
     }
 
     PlistRead read() {
         PlistRead result;
         PlistValue root;
-        if (object(top_, 1, root)) {
+        // A mark for every object the trailer declares, however few the file reaches.
+        if (budget_.take((count_ + 7) / 8)) metOnce_.resize(count_);
+        if (!budget_.spent() && object(top_, 1, root)) {
             result.root = std::move(root);
         } else if (budget_.spent()) {
             // What was built is copies of what the file holds, not what stands before damage.
@@ -1011,12 +1058,19 @@ private:
     bool integer(unsigned info, std::uint64_t p, PlistValue& out) const {
         if (info > 4 || !fits(p, std::uint64_t(1) << info)) return false;
         const std::size_t n = std::size_t(1) << info;
-        // Sixteen bytes hold a value of 64 bits in their lower half: above the largest signed
-        // integer when their upper half is zero.
+        // Sixteen bytes hold a signed value of 128 bits. Those of 64 bits are kept: a negative
+        // one (the upper half all ones, the lower half negative too) or one up to 2^64 - 1 (the
+        // upper half zero), above the largest signed integer kept as unsigned. Any other is
+        // outside what a value here holds: damage, not its low 64 bits.
         const std::uint64_t v = n == 16 ? bigEndian(data_ + p + 8, 8) : bigEndian(data_ + p, n);
+        const bool aboveSigned = v > std::uint64_t(std::numeric_limits<NSInteger>::max());
+        if (n == 16) {
+            const std::uint64_t upper = bigEndian(data_ + p, 8);
+            if (upper != 0 && !(upper == std::numeric_limits<std::uint64_t>::max() && aboveSigned))
+                return false;
+            out.unsignedInteger = upper == 0 && aboveSigned;
+        }
         out.value = static_cast<NSInteger>(v);
-        out.unsignedInteger = n == 16 && bigEndian(data_ + p, 8) == 0 &&
-                              v > std::uint64_t(std::numeric_limits<NSInteger>::max());
         return true;
     }
 
@@ -1057,9 +1111,12 @@ private:
         const std::uint64_t refs = type == 0xD ? n * 2 : n;
         if (n > tableEnd_ || refs > (tableEnd_ - std::min(p, tableEnd_)) / refSize_) return false;
         auto refAt = [&](std::uint64_t i) { return bigEndian(data_ + p + i * refSize_, refSize_); };
+        // Reserved whole, not grown by doubling: the walk weighed a value for each reference,
+        // more than its place here takes.
         if (type != 0xD) {
             out.value = PlistValue::Array{};
             auto& a = std::get<PlistValue::Array>(out.value);
+            a.reserve(n);
             for (std::uint64_t i = 0; i < n; ++i) {
                 PlistValue item;
                 if (!object(refAt(i), depth + 1, item)) return false;
@@ -1069,6 +1126,8 @@ private:
         }
         out.value = PlistValue::Dictionary{};
         auto& d = std::get<PlistValue::Dictionary>(out.value);
+        d.keys.reserve(n);
+        d.values.reserve(n);
         for (std::uint64_t i = 0; i < n; ++i) {
             PlistValue key, item;
             if (!object(refAt(i), depth + 1, key) || !std::holds_alternative<std::string>(key.value) ||
@@ -1097,7 +1156,7 @@ private:
         auto decoded = utf16 ? text(fromUtf16(raw, false, replaced_)) : text(raw);
         if (!decoded) return false;
         if (metOnce_[ref]) {
-            if (!budget_.take(decoded->size())) return false;
+            if (!budget_.take(kDecodedEntryCost + decoded->size())) return false;
             decoded_.emplace(ref, Decoded{*decoded, replaced_ - replacedBefore});
         }
         metOnce_[ref] = true;
@@ -1118,6 +1177,8 @@ private:
         std::string text;
         std::size_t replaced;
     };
+    // What the map takes for an entry besides the text.
+    static constexpr std::size_t kDecodedEntryCost = sizeof(Decoded) + 4 * sizeof(void*);
     std::vector<bool> metOnce_;
     std::unordered_map<std::uint64_t, Decoded> decoded_;
 };

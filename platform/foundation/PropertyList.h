@@ -7,10 +7,12 @@
 // U+FFFD and counts it, so that whatever was read can be saved again; the writer stores such
 // characters as U+FFFD too.
 //
-// What a read builds is in proportion to the file, whatever its references say: the values of a
-// file (each object of a binary list counted as often as it is referred to) may take at most
-// kReadCostFactor times its size plus kReadCostAllowance, and a file whose values would take more
-// is refused as damaged before they are built. The reader also holds the file's bytes and, for a
+// What a read builds is in proportion to the file, whatever its references say or however many
+// objects it declares: the values of a file (each object of a binary list counted as often as it
+// is referred to, each array with the room it grows into), and what the reader keeps for each
+// object a binary list declares, may take at most kReadCostFactor times its size plus
+// kReadCostAllowance, and a file whose values would take more is refused as damaged before they
+// are built. The reader also holds the file's bytes and, for a
 // file in another encoding than UTF-8 or holding what must be cleaned, a copy of its text.
 
 #include <cstddef>
@@ -44,6 +46,8 @@ inline constexpr std::size_t kMaxListFileLength = std::size_t(256) << 20;
 // to a few strings takes some 7 MB to read, from a file of 100 KB).
 inline constexpr std::size_t kReadCostFactor = 8;
 inline constexpr std::size_t kReadCostAllowance = std::size_t(16) << 20;
+// What reading a file of `size` bytes may build: kReadCostFactor times its size, plus the allowance.
+std::uint64_t readCostLimit(std::size_t size);
 // Deeper property lists are refused as they are read: a value nested deeper could not be written
 // back by a writer that recurses, and what the application stores is at most three levels deep.
 inline constexpr int kMaxPlistDepth = 128;

@@ -101,8 +101,8 @@ std::string RegularFile::stampAt(const std::string& path) {
 }
 
 RegularFile::Opened::Opened(Opened&& other) noexcept
-    : missing(other.missing), why(std::move(other.why)), stamp(std::move(other.stamp)), fd_(other.fd_),
-      maxLength_(other.maxLength_) {
+    : missing(other.missing), why(std::move(other.why)), stamp(std::move(other.stamp)), size(other.size),
+      fd_(other.fd_), maxLength_(other.maxLength_) {
     other.fd_ = -1;
 }
 
@@ -112,6 +112,7 @@ RegularFile::Opened& RegularFile::Opened::operator=(Opened&& other) noexcept {
         missing = other.missing;
         why = std::move(other.why);
         stamp = std::move(other.stamp);
+        size = other.size;
         fd_ = other.fd_;
         maxLength_ = other.maxLength_;
         other.fd_ = -1;
@@ -156,6 +157,7 @@ RegularFile::Opened RegularFile::open(const std::string& path, std::size_t maxLe
     if (!S_ISREG(st.st_mode)) return refuse(kindOf(st.st_mode));
     if (static_cast<unsigned long long>(st.st_size) > maxLength) return refuse(tooLarge(maxLength));
     out.stamp = stampOf(st);
+    out.size = static_cast<std::size_t>(st.st_size);
     return out;
 }
 

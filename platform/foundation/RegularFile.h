@@ -55,6 +55,8 @@ public:
         // The file as opened (device, inode, size, times of change): another file, or this one
         // changed, has another stamp. Empty when it is not open.
         std::string stamp;
+        // Its size in bytes as opened.
+        std::size_t size = 0;
 
         // All its bytes, from the start; none (with `why`) when they cannot be read or outgrow
         // the bound.

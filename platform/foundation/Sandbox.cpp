@@ -71,7 +71,9 @@ std::filesystem::path Sandbox::preferences() {
 
 std::optional<std::filesystem::path> Sandbox::defaultRoot() {
     if (const char* home = std::getenv("QUILLORA_HOME"); home && *home) return home;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    // A relative value would put the data wherever the program happens to be started, one folder
+    // per working directory: ignored, as the XDG rules ask.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return std::filesystem::path(xdg) / "quillora";
     auto home = homeFolder();
     if (!home) return std::nullopt;
@@ -79,7 +81,7 @@ std::optional<std::filesystem::path> Sandbox::defaultRoot() {
 }
 
 std::optional<std::filesystem::path> Sandbox::homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
     // A service or a cron job may run without HOME: the account's own home is still known.
     std::vector<char> buffer(16384);
     passwd entry{};

@@ -286,6 +286,33 @@ TEST_F(DataFolderTest, AStartThatCannotKeepItsDataThereSafelySaysWhyAndMakesNoth
     EXPECT_FALSE(fs::exists(gone));
 }
 
+// A window start refused for its data folder has started nothing and made nothing in the home: no
+// session bus looked for (which starts one where there is none) and no folder of the desktop's.
+TEST_F(DataFolderTest, ARefusedWindowStartStartsNoSessionBusAndMakesNothingInTheHome) {
+    const fs::path person = home / "person", tools = home / "tools", open = home / "open";
+    fs::create_directories(person);
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms::all);
+    quillora::test::writeFile(tools / "dbus-launch", "#!/bin/sh\necho \"$*\" >> \"$0.runs\"\nexit 1\n");
+    fs::permissions(tools / "dbus-launch", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ChildProcess app =
+        ChildProcess::start({"env", "-u", "DBUS_SESSION_BUS_ADDRESS", "-u", "XDG_RUNTIME_DIR", "-u",
+                             "XDG_CACHE_HOME", "-u", "XDG_CONFIG_HOME", "-u", "WAYLAND_DISPLAY",
+                             QUILLORA_PROGRAM, "--window", "--home", (open / "quillora").string()},
+                            {{"HOME", person.string()},
+                             {"DISPLAY", ":999"},
+                             {"PATH", tools.string() + ":" + (path ? path : "/usr/bin:/bin")},
+                             {"ASAN_OPTIONS", "detect_leaks=0"}},
+                            (home / "app.log").string());
+    EXPECT_EQ(app.wait(kHangLimit), 1) << read(home / "app.log");
+    EXPECT_NE(read(home / "app.log").find("may be written by other accounts"), std::string::npos)
+        << read(home / "app.log");
+    EXPECT_FALSE(fs::exists(tools / "dbus-launch.runs")) << "a session bus was looked for";
+    EXPECT_TRUE(fs::is_empty(person)) << "something was made in the home";
+    EXPECT_TRUE(fs::is_empty(open)) << "something was made in the refused folder";
+}
+
 // Run as a person of its own under a umask of 022, as on Debian, the program dictates, saves, mails
 // and exports: without HOME its data is in the home the password database gives, and nothing it
 // made there can be read by another account.

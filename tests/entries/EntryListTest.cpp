@@ -3,11 +3,16 @@
 
 #include "platform/foundation/Console.h"
 #include "tests/entries/EntryTestSupport.h"
+#include "tests/support/DamagedPreferences.h"
+#include "tests/support/WorkMeter.h"
 
 namespace quillora::test {
 
 using namespace platform;
 using Rows = std::vector<std::string>;
+using quillora::test::asciiObject;
+using quillora::test::binaryPlist;
+using quillora::test::objectHead;
 
 TEST_F(EntryTest, SavesInsertTheTranscriptAtRowZeroAndWriteTheWholeListAsAPropertyList) {
     auto list = openList("Hello world\nsecond line 🍎");
@@ -76,6 +81,44 @@ TEST_F(EntryTest, TheConsoleShowsTheLoadedListOnOneLineWithQuotesAndLineBreaksEs
         EXPECT_EQ(loaded[1], line);
         nav->popViewControllerAnimated(false);
     }
+}
+
+// A small binary list whose 8,000 rows share three texts of 2,000 characters reads into 16 MB,
+// about what reading its file may take: the screen that shows it builds nothing as large again
+// (the console line of the whole list is left out), and shows every row.
+TEST_F(EntryTest, AListWhoseRowsShareLongTextsIsShownWithinWhatReadingItsFileMayTake) {
+    std::string refs;
+    for (int i = 0; i < 8000; ++i)
+        refs += static_cast<char>(1 + i % 3);
+    std::vector<std::string> objects{objectHead(0xA, 8000) + refs};
+    for (char c : {'a', 'b', 'c'})
+        objects.push_back(asciiObject(std::string(2000, c)));
+    const std::string bytes = binaryPlist(objects);
+    std::filesystem::create_directories(Sandbox::documents());
+    {
+        std::ofstream out(documents("notes.txt"), std::ios::binary);
+        out << bytes;
+    }
+    platform::console().clearCaptured();
+    auto list = openList("");
+    EXPECT_EQ(list->data.size(), 8000u);
+    EXPECT_EQ(list->data[7999], std::string(2000, 'b'));
+    EXPECT_TRUE(
+        platform::console().contains("(the list's 8000 entries are not printed: a copy of them would take "
+                                     "more memory than reading their file may)"));
+    // Measured the second time: the fonts the first showing read stay out of the figure.
+    nav->popViewControllerAnimated(false);
+    list.reset();
+    platform::console().clearCaptured();
+    const std::size_t peak = childPeak([&] { openList(""); });
+    // The sanitizers' allocators give each long text a large red zone and a shadow: under them
+    // the same rows take about twice what they take in the program.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr std::size_t kShadow = 2;
+#else
+    constexpr std::size_t kShadow = 1;
+#endif
+    EXPECT_LT(peak, kShadow * (kReadCostFactor * bytes.size() + kReadCostAllowance) + (std::size_t(8) << 20));
 }
 
 TEST_F(EntryTest, TheDetailScreenHandsItsTextBackToTheRowItWasOpenedFrom) {

@@ -123,6 +123,14 @@ inline std::vector<DamagedPreferences> damagedPreferences() {
         {"an array holding itself 100,000 times", selfReferencingArray(100000), true},
         {"a string of 100,000 letters referred to 1,000 times", sharedStringList(100000, 1000), true},
         {"a key given twice", repeatedKeyPreferences(false), true},
+        {"an integer of 128 bits below the least of 64",
+         binaryPlist({"\xD1\x01\x02", asciiObject("savefontSizeApp"),
+                      "\x14" + std::string(8, '\xFF') + "\x7F" + std::string(7, '\xFF')}),
+         true},
+        {"an XML integer below the least of 64 bits",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>savefontSizeApp</key>"
+         "<integer>-9223372036854775809</integer></dict></plist>\n",
+         true},
     };
 }
 

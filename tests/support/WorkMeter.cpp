@@ -1,6 +1,10 @@
 #include "tests/support/WorkMeter.h"
 
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <fstream>
 #include <string>
@@ -64,6 +68,29 @@ std::uint64_t WorkMeter::bytesReadOnThisThread() const {
 
 std::uint64_t WorkMeter::bytesRead() const {
     return readCount("/proc/self/io") - process_;
+}
+
+std::size_t childPeak(const std::function<void()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return SIZE_MAX;
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::size_t grown = SIZE_MAX;
+        if (resetPeakResident()) {
+            const std::size_t before = resident();
+            work();
+            grown = peakResident() - before;
+        }
+        [[maybe_unused]] const auto n = ::write(fds[1], &grown, sizeof grown);
+        _exit(0);
+    }
+    ::close(fds[1]);
+    std::size_t grown = SIZE_MAX;
+    if (child < 0 || ::read(fds[0], &grown, sizeof grown) != sizeof grown) grown = SIZE_MAX;
+    ::close(fds[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return grown;
 }
 
 } // namespace quillora::test

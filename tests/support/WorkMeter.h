@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace quillora::test {
 
@@ -34,5 +35,9 @@ std::size_t resident();
 std::size_t peakResident();
 // Starts a new peak at what is resident now; false when the system cannot.
 bool resetPeakResident();
+// The most a child process, forked here, holds while it runs `work`, above what it held before:
+// the test's own earlier peaks and allocations stay out of the figure. SIZE_MAX when it cannot be
+// told.
+std::size_t childPeak(const std::function<void()>& work);
 
 } // namespace quillora::test

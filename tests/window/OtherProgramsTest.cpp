@@ -83,7 +83,8 @@ std::optional<long> connectionsSoFar(quillora::test::XvfbSession& x, const std::
 } // namespace
 
 // The window finds the session bus once and keeps one connection to it, which GTK shares; and it
-// sets what it needs of the environment before any thread runs, never beside one.
+// sets what it needs of the environment before any thread runs, never beside one, as does GTK,
+// which takes the startup-notification ids of a desktop's launch out of it.
 TEST_F(OtherProgramsTest, TheWindowConnectsToTheSessionBusOnceAndChangesNoEnvironmentBesideAThread) {
     const auto tools = home / "tools";
     // Where there is no bus, GLib starts this to look for one.
@@ -97,6 +98,9 @@ TEST_F(OtherProgramsTest, TheWindowConnectsToTheSessionBusOnceAndChangesNoEnviro
     env_.erase("GDK_DEBUG");
     env_["LD_PRELOAD"] = QUILLORA_ENVIRONMENT_CHANGES_LIBRARY;
     env_["QUILLORA_ENVIRONMENT_CHANGES"] = (home / "changes").string();
+    // As a desktop's launch with startup notification sets them.
+    env_["DESKTOP_STARTUP_ID"] = "quillora-test_TIME0";
+    env_["DESKTOP_AUTOSTART_ID"] = "quillora-test-session";
     // The preloaded library comes before the sanitizer's, which then cannot be first.
     env_["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
     const std::string address = "unix:path=" + (home / "bus").string();
@@ -158,15 +162,19 @@ void stop(const std::filesystem::path& pidFile) {
 // Send in the feedback mail, on a desktop whose xdg-mime and xdg-email (stand-ins first on PATH)
 // each leave a program running that holds their output, as a mail client that xdg-email starts
 // does: the mail is handed over as soon as they have exited, the window answers meanwhile, and a
-// SIGTERM ends the program through its saves while those programs still run.
+// SIGTERM ends the program through its saves while those programs still run. Neither is handed the
+// startup-notification ids of the window's own launch.
 TEST_F(OtherProgramsTest, SendHandsTheMailOverWithoutWaitingForTheMailClientAndTheWindowGoesOn) {
     std::string why;
     if (!startWindowManager(why)) FAIL() << why;
     const auto tools = home / "tools";
-    quillora::test::writeFile(tools / "xdg-mime", "#!/bin/sh\nsleep 600 &\necho $! > \"$0.child\"\n"
-                                                  "echo mail.desktop\n");
-    quillora::test::writeFile(tools / "xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"
-                                                   "sleep 600 &\necho $! > \"$0.child\"\n");
+    quillora::test::writeFile(tools / "xdg-mime", "#!/bin/sh\nenv > \"$0.env\"\nsleep 600 &\n"
+                                                  "echo $! > \"$0.child\"\necho mail.desktop\n");
+    quillora::test::writeFile(tools / "xdg-email",
+                              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nenv > \"$0.env\"\n"
+                              "sleep 600 &\necho $! > \"$0.child\"\n");
+    env_["DESKTOP_STARTUP_ID"] = "quillora-test_TIME0";
+    env_["DESKTOP_AUTOSTART_ID"] = "quillora-test-session";
     for (const char* tool : {"xdg-mime", "xdg-email"})
         std::filesystem::permissions(tools / tool, std::filesystem::perms::owner_all);
     // Whatever the outcome, what they leave running goes with the test.
@@ -206,6 +214,12 @@ TEST_F(OtherProgramsTest, SendHandsTheMailOverWithoutWaitingForTheMailClientAndT
     EXPECT_EQ(readFile(tools / "xdg-email.args").find("mailto:support@quillora.app,feedback@quillora.app"),
               std::string("--utf8\n").size())
         << readFile(tools / "xdg-email.args");
+    for (const char* tool : {"xdg-mime.env", "xdg-email.env"}) {
+        const std::string given = readFile(tools / tool);
+        EXPECT_NE(given.find("PATH="), std::string::npos) << tool;
+        EXPECT_EQ(given.find("DESKTOP_STARTUP_ID="), std::string::npos) << tool;
+        EXPECT_EQ(given.find("DESKTOP_AUTOSTART_ID="), std::string::npos) << tool;
+    }
     // The composer has gone; the settings answer a click with the composer again.
     ASSERT_TRUE(x_->waitUntilStill(id));
     clickAndSettle(id, size, at.at("Feedback"));

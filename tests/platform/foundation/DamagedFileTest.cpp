@@ -293,31 +293,6 @@ TEST_F(DamagedFileTest, ReadingAFileTakesMemoryInProportionToItsSizeWhateverItsR
     }
 }
 
-// The most a child process holds while it runs `work`, above what it held before: the test's own
-// earlier peaks and allocations stay out of the figure.
-std::size_t childPeak(const std::function<void()>& work) {
-    int fds[2];
-    if (::pipe(fds) != 0) return SIZE_MAX;
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::size_t grown = SIZE_MAX;
-        if (quillora::test::resetPeakResident()) {
-            const std::size_t before = quillora::test::resident();
-            work();
-            grown = quillora::test::peakResident() - before;
-        }
-        [[maybe_unused]] const auto n = ::write(fds[1], &grown, sizeof grown);
-        _exit(0);
-    }
-    ::close(fds[1]);
-    std::size_t grown = SIZE_MAX;
-    if (::read(fds[0], &grown, sizeof grown) != sizeof grown) grown = SIZE_MAX;
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    return grown;
-}
-
 // Lists whose rows share one string each, as other writers make them (Python's plistlib, libplist):
 // read whole, as lists and as preferences, however many rows share a string, within the memory
 // their size allows; the crafted files whose references fan out are refused within it.
@@ -396,7 +371,8 @@ TEST_F(DamagedFileTest, ListsWhoseRowsShareTheirStringsAreReadWholeWithinTheirBo
         auto list = readStringArrayPlistFile(docs("notes.txt"));
         EXPECT_EQ(list.why, c.why);
         EXPECT_EQ(list.entries, c.rows ? std::optional(rows(c.rows)) : std::nullopt);
-        const std::size_t peak = childPeak([&] { readStringArrayPlistFile(docs("notes.txt")); });
+        const std::size_t peak =
+            quillora::test::childPeak([&] { readStringArrayPlistFile(docs("notes.txt")); });
         EXPECT_LT(peak, kShadow * (kReadCostFactor * c.list.size() + kReadCostAllowance) + kAround);
         if (c.preferences.empty()) continue;
         NSUserDefaults::resetStandardUserDefaults();
@@ -404,6 +380,60 @@ TEST_F(DamagedFileTest, ListsWhoseRowsShareTheirStringsAreReadWholeWithinTheirBo
         EXPECT_EQ(NSUserDefaults::standardUserDefaults()->arrayForKey("rows"), rows(c.rows))
             << "as preferences";
         NSUserDefaults::resetStandardUserDefaults();
+    }
+}
+
+// What a read builds beside what it reaches: a binary list whose trailer declares millions of
+// objects of which it reaches three (Python's plistlib reads it), and an XML array of a million
+// small values, whose array grows through blocks that together take more than its values. Each
+// read whole or refused within the bound.
+TEST_F(DamagedFileTest, WhatAFileDeclaresAndHowItsArraysGrowStayWithinTheBound) {
+    // Three objects (an array of two strings), then a table of one-byte offsets declaring
+    // `declared` objects, all but three of them the first again.
+    auto declaring = [](std::size_t declared) {
+        std::string out = "bplist00";
+        const std::string objects = std::string("\xA2\x01\x02") + "\x53one" + "\x53two";
+        out += objects;
+        const std::size_t table = out.size();
+        out += std::string{'\x08', '\x0B', '\x0F'};
+        out.append(declared - 3, '\x08');
+        auto be = [&](std::uint64_t v) {
+            for (int i = 7; i >= 0; --i)
+                out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        out += std::string(6, '\0') + "\x01\x01";
+        be(declared);
+        be(0);
+        be(table);
+        return out;
+    };
+    std::string trues;
+    for (int i = 0; i < 560000; ++i)
+        trues += "<true/>";
+    struct Case {
+        std::string what;
+        std::string bytes;
+        std::string why; // none when it is read whole
+    };
+    const std::vector<Case> cases{
+        {"10,000,000 objects declared, three reached", declaring(10000000), ""},
+        {"560,000 <true/>", xmlList(trues),
+         "it refers to its objects so often that reading it would take more than 8 times its size"},
+    };
+    constexpr std::size_t kAround = std::size_t(8) << 20;
+    fs::create_directories(Sandbox::documents());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(docs("notes.txt"), c.bytes);
+        auto list = readStringArrayPlistFile(docs("notes.txt"));
+        EXPECT_EQ(list.why, c.why);
+        if (c.why.empty()) {
+            EXPECT_EQ(list.entries, (StringArray{"one", "two"}));
+        }
+        list = {};
+        const std::size_t peak =
+            quillora::test::childPeak([&] { readStringArrayPlistFile(docs("notes.txt")); });
+        EXPECT_LT(peak, kReadCostFactor * c.bytes.size() + kReadCostAllowance + kAround);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "tests/support/DamagedPreferences.h"
@@ -105,7 +106,7 @@ TEST_F(UserDefaultsTest, IntegersPastTheLargestSignedOneAreWrittenBackAsTheyWere
         return "\x14" + std::string(8, negative ? '\xFF' : '\0') + std::string(8, '\xFF');
     };
     const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>big</key><integer>18446744073709551615</integer><key>least</key><integer>-9223372036854775808</integer><key>above</key><integer>9223372036854775808</integer><key>below</key><integer>-9223372036854775809</integer></dict></plist>)";
+<plist version="1.0"><dict><key>big</key><integer>18446744073709551615</integer><key>least</key><integer>-9223372036854775808</integer><key>above</key><integer>9223372036854775808</integer></dict></plist>)";
     struct Case {
         std::string what;
         std::string bytes;
@@ -127,8 +128,7 @@ TEST_F(UserDefaultsTest, IntegersPastTheLargestSignedOneAreWrittenBackAsTheyWere
         auto defaults = restarted();
         EXPECT_EQ(defaults->integerForKey("big"), std::numeric_limits<NSInteger>::max());
         if (c.what == "XML") {
-            EXPECT_EQ(defaults->integerForKey("below"), std::numeric_limits<NSInteger>::min())
-                << "not wrapped round";
+            EXPECT_EQ(defaults->integerForKey("least"), std::numeric_limits<NSInteger>::min());
         }
         defaults->setInteger_forKey(1, "n");
         ASSERT_TRUE(defaults->synchronize());
@@ -136,6 +136,58 @@ TEST_F(UserDefaultsTest, IntegersPastTheLargestSignedOneAreWrittenBackAsTheyWere
         for (const auto& integer : c.written)
             EXPECT_NE(text.find(integer), std::string::npos) << integer << " in " << text;
         EXPECT_EQ(restarted()->integerForKey("big"), std::numeric_limits<NSInteger>::max());
+    }
+}
+
+// An integer no 64 bits hold is damage, not another number: read as its low bits or clamped, a
+// setting would come back as a value nobody stored.
+TEST_F(UserDefaultsTest, IntegersThatSixtyFourBitsCannotHoldAreRefusedAsDamage) {
+    using quillora::test::asciiObject;
+    using quillora::test::binaryPlist;
+    auto int128 = [](const std::string& upper, const std::string& lower) { return "\x14" + upper + lower; };
+    const std::string ones(8, '\xFF'), zeros(8, '\0');
+    const std::string belowLeast = "\x7F" + std::string(7, '\xFF'); // as signed 128 bits: -2^63 - 1
+    auto binary = [&](const std::string& integer) {
+        return binaryPlist({"\xD1\x01\x02", asciiObject("n"), integer});
+    };
+    auto xml = [](const std::string& digits) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+               "version=\"1.0\"><dict><key>n</key><integer>" +
+               digits + "</integer></dict></plist>";
+    };
+    struct Case {
+        std::string what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases{
+        {"binary, -2^63 - 1", binary(int128(ones, belowLeast))},
+        {"binary, 2^64", binary(int128(std::string(7, '\0') + '\x01', zeros))},
+        {"binary, -2^64", binary(int128(ones, zeros))},
+        {"binary, 2^127 - 1", binary(int128("\x7F" + std::string(7, '\xFF'), ones))},
+        {"XML, -2^63 - 1", xml("-9223372036854775809")},
+        {"XML, -2^64", xml("-18446744073709551616")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = parsePlist(c.bytes);
+        EXPECT_FALSE(read.root);
+        EXPECT_EQ(read.why, "it is not a property list, or is cut short");
+        fs::remove_all(Sandbox::preferences());
+        writeFile(prefsFile(), c.bytes);
+        auto defaults = restarted();
+        EXPECT_EQ(defaults->objectForKey("n"), std::nullopt);
+        EXPECT_EQ(asideFiles().size(), 1u) << "kept aside";
+        takeConsole();
+    }
+    // Their neighbours within 64 bits are read as they are.
+    for (const auto& [bytes, value] : std::vector<std::pair<std::string, NSInteger>>{
+             {binary(int128(ones, "\x80" + std::string(7, '\0'))), std::numeric_limits<NSInteger>::min()},
+             {binary(int128(ones, ones)), -1},
+             {xml("-9223372036854775808"), std::numeric_limits<NSInteger>::min()}}) {
+        const auto read = parsePlist(bytes);
+        ASSERT_TRUE(read.root) << read.why;
+        EXPECT_EQ(std::get<PlistValue::Dictionary>(read.root->value).find("n")->value,
+                  PlistValue{value}.value);
     }
 }
 
