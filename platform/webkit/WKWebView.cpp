@@ -173,7 +173,8 @@ std::shared_ptr<WKNavigation> WKWebView::loadRequest(const std::string& url, dou
 }
 
 std::shared_ptr<UIViewPrintFormatter> WKWebView::viewPrintFormatter() const {
-    return std::make_shared<UIViewPrintFormatter>(file_ ? std::string() : *html_, base_);
+    if (file_) return std::make_shared<UIViewPrintFormatter>(std::string(), base_);
+    return std::make_shared<UIViewPrintFormatter>(html_, base_);
 }
 
 std::string WKWebView::stateDescription() const {
