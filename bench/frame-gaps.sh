@@ -129,7 +129,7 @@ window_essay() {
   cp "$prefs" "$home/Library/Preferences/com.quillora.app.plist"
   QUILLORA_FRAME_TIMES=$home/frames "$program" --window --home "$home" --microphone silence >/dev/null 2>&1 &
   pid=$!
-  await 60 logged "$home" "app become active" || { echo "no window" >&2; exit 1; }
+  await 120 logged "$home" "app become active" || { echo "no window" >&2; exit 1; }
   id=$(xdotool search --sync --onlyvisible --name '^Quillora$' | head -n 1)
   sleep 2
   click_at "$id" ${essay_points[0]}
