@@ -7,8 +7,12 @@
 #   its threads, that lock's longest hold by a thread other than the window's, with the window
 #   thread's longest wait for it (QUILLORA_FONT_LOCK_STATS; "-" from a build without one);
 # - headless, the export's own time: 1 MB and 3 MB of ideographs (bench/recipe-export.sh), and the
-#   essay's PDF (its Preview) with a 1 MB stored transcript.
-# Usage: bench/frame-gaps.sh REF [BUILD] (default build-bench); RUNS=3 tries of each in the window.
+#   essay's PDF (its Preview) with a 1 MB stored transcript;
+# - in the window, the essay's Preview pressed on its form with stored transcripts of each of
+#   ESSAY_MB megabytes (default "1 60"): the longest frame gap, and the window's own part of it,
+#   from the press until the essay's PDF is written or ESSAY_LIMIT seconds (default 600) pass.
+# Usage: bench/frame-gaps.sh REF [BUILD] (default build-bench); RUNS=3 tries of each in the window;
+# PARTS (default "recipe essay-window essay export") picks what is measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for tool in Xvfb xdotool openbox pdfinfo; do
@@ -17,6 +21,8 @@ done
 beside_usage="bench/frame-gaps.sh REF [BUILD]"
 source bench/lib/beside.sh
 runs=${RUNS:-3}
+parts=" ${PARTS:-recipe essay-window essay export} "
+part() { [[ $parts == *" $1 "* ]]; }
 export QUILLORA_BUNDLE=${QUILLORA_BUNDLE:-$PWD/resources}
 
 exec 3<> "$work/display"
@@ -50,14 +56,30 @@ logged() { grep -qx "$2" "$1/Library/Logs/console.log" 2>/dev/null; }
 # segmented control's "Recipe", the recipe screen's book button, the recipe text view's PDF.
 points=("242 44" "365 371" "56 119")
 # A point of the screen as a pixel of the window, as the window fits the screen into itself.
-click_at() {
+pixel_of() {
   local id=$1 x=$2 y=$3 w h
   eval "$(xdotool getwindowgeometry --shell "$id")"
   w=$WIDTH h=$HEIGHT
   read -r px py < <(awk -v w="$w" -v h="$h" -v x="$x" -v y="$y" 'BEGIN {
     s = w / 390; if (h / 844 < s) s = h / 844
     printf "%d %d\n", (w - 390 * s) / 2 + x * s, (h - 844 * s) / 2 + y * s }')
-  xdotool mousemove --window "$id" "$px" "$py" click 1
+}
+click_at() {
+  pixel_of "$@"
+  xdotool mousemove --window "$1" "$px" "$py" click 1
+}
+# Turns the wheel NOTCHES down over a point, as a person scrolls a form to its end.
+wheel_at() {
+  pixel_of "$1" "$2" "$3"
+  xdotool mousemove --window "$1" "$px" "$py" click --repeat "$4" --delay 15 5
+}
+# The longest gap between two frames in FILE drawn after FROM and up to TO (monotonic seconds),
+# and the window's own part of it (less the thread's wait for a processor), in ms: "gap/own".
+longest_gap() {
+  awk -v from="$2" -v to="$3" '$1 > from && $1 <= to {
+      if (last) { g = $1 - last; o = g - ($2 - waited); if (g > gap) gap = g; if (o > own) own = o }
+      last = $1; waited = $2 }
+    END { printf "%.0f/%.0f", gap * 1000, own * 1000 }' "$1"
 }
 
 # One export in the window: "gap-ms/own-ms hold-ms wait-ms" for PROGRAM.
@@ -84,10 +106,7 @@ window_export() {
   wait $pid 2>/dev/null || true
   ls "$home/Documents/"*.pdf >/dev/null
   # The whole gap, and the window's own part of it: less the thread's wait for a processor.
-  awk -v from="$pressed" -v to="$saved" '$1 > from && $1 <= to {
-      if (last) { g = $1 - last; o = g - ($2 - waited); if (g > gap) gap = g; if (o > own) own = o }
-      last = $1; waited = $2 }
-    END { printf "%.0f/%.0f ", gap * 1000, own * 1000 }' "$home/frames"
+  printf '%s ' "$(longest_gap "$home/frames" "$pressed" "$saved")"
   if [ -s "$home/stats" ]; then
     sed -E 's/.*longest worker hold ([0-9.]+) ms, longest main wait ([0-9.]+) ms.*/\1 \2/' "$home/stats"
   else
@@ -96,18 +115,70 @@ window_export() {
   rm -rf "$home"
 }
 
+# Where a person taps for the essay, in points of the screen: the main screen's template button,
+# the gallery's "Essay", and Preview at the foot of the essay's form scrolled to its end.
+essay_points=("250 789" "116 679" "195 775")
+essay_limit=${ESSAY_LIMIT:-600}
+pdf_written() { grep -q '^PDF location: ' "$1/Library/Logs/console.log" 2>/dev/null; }
+# The essay made in the window from the stored transcript in PREFS: "gap-ms/own-ms made|none" for
+# PROGRAM, "none" when no PDF was written within the limit.
+window_essay() {
+  local program=$1 prefs=$2 home pid id pressed ended made=made
+  home=$(mktemp -d -p "$work")
+  mkdir -p "$home/Library/Preferences"
+  cp "$prefs" "$home/Library/Preferences/com.quillora.app.plist"
+  QUILLORA_FRAME_TIMES=$home/frames "$program" --window --home "$home" --microphone silence >/dev/null 2>&1 &
+  pid=$!
+  await 120 logged "$home" "app become active" || { echo "no window" >&2; exit 1; }
+  id=$(xdotool search --sync --onlyvisible --name '^Quillora$' | head -n 1)
+  sleep 2
+  click_at "$id" ${essay_points[0]}
+  sleep 2
+  click_at "$id" ${essay_points[1]}
+  sleep 2
+  wheel_at "$id" 195 422 80
+  sleep 2
+  pressed=$(python3 -c 'import time; print(time.monotonic())')
+  click_at "$id" ${essay_points[2]}
+  await 10 logged "$home" "Preview" || { echo "Preview was not pressed" >&2; exit 1; }
+  await "$essay_limit" pdf_written "$home" || made=none
+  ended=$(python3 -c 'import time; print(time.monotonic())')
+  kill -TERM $pid
+  wait $pid 2>/dev/null || true
+  echo "$(longest_gap "$home/frames" "$pressed" "$ended") $made"
+  rm -rf "$home"
+}
+
 med() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
-for label in before after; do : >"$work/$label.window"; done
-for ((i = 0; i < runs; i++)); do
-  window_export "$before_build/cli/quillora" >>"$work/before.window"
-  window_export "$build/cli/quillora" >>"$work/after.window"
-done
-for label in before after; do
-  f=$work/$label.window
-  echo "$label, in the window, $runs runs: longest frame gap / the window's own $(cut -d' ' -f1 "$f" | tr '\n' ' ')ms;" \
-    "longest worker hold $(cut -d' ' -f2 "$f" | tr '\n' ' ')ms; longest window wait $(cut -d' ' -f3 "$f" | tr '\n' ' ')ms"
-done
+if part recipe; then
+  for label in before after; do : >"$work/$label.window"; done
+  for ((i = 0; i < runs; i++)); do
+    window_export "$before_build/cli/quillora" >>"$work/before.window"
+    window_export "$build/cli/quillora" >>"$work/after.window"
+  done
+  for label in before after; do
+    f=$work/$label.window
+    echo "$label, in the window, $runs runs: longest frame gap / the window's own $(cut -d' ' -f1 "$f" | tr '\n' ' ')ms;" \
+      "longest worker hold $(cut -d' ' -f2 "$f" | tr '\n' ' ')ms; longest window wait $(cut -d' ' -f3 "$f" | tr '\n' ' ')ms"
+  done
+fi
+
+if part essay-window; then
+  for mb in ${ESSAY_MB:-1 60}; do
+    stored_transcript "$work/prefs-$mb.plist" "$mb"
+    for label in before after; do : >"$work/$label.essay-window"; done
+    for ((i = 0; i < runs; i++)); do
+      window_essay "$before_build/cli/quillora" "$work/prefs-$mb.plist" >>"$work/before.essay-window"
+      window_essay "$build/cli/quillora" "$work/prefs-$mb.plist" >>"$work/after.essay-window"
+    done
+    for label in before after; do
+      echo "$label, the essay with $mb MB in the window, $runs runs: longest frame gap / the window's own," \
+        "PDF made within ${essay_limit} s: $(tr '\n' ';' <"$work/$label.essay-window")"
+    done
+  done
+fi
+part essay || part export || exit 0
 
 # The essay's PDF: Preview on a 1 MB stored transcript, the program's whole run.
 stored_transcript "$work/prefs.plist" 1
@@ -124,10 +195,13 @@ essay() {
   rm -rf "$home"
 }
 for ((i = 0; i < runs; i++)); do
+  part essay || break
   essay "$before_build/cli/quillora" >>"$work/before.essay"
   essay "$build/cli/quillora" >>"$work/after.essay"
 done
-echo "essay PDF, 1 MB transcript, median of $runs: $(med <"$work/before.essay") s before, $(med <"$work/after.essay") s after"
+part essay &&
+  echo "essay PDF, 1 MB transcript, median of $runs: $(med <"$work/before.essay") s before, $(med <"$work/after.essay") s after"
+part export || exit 0
 for mb in 1 3; do
   echo "before: $(KINDS=ideographs bench/recipe-export.sh "$before_build/cli/quillora" $mb)"
   echo "after:  $(KINDS=ideographs bench/recipe-export.sh "$build/cli/quillora" $mb)"

@@ -262,13 +262,15 @@ void PDFTemplateViewController::render() {
     // The print holds the screen until it is written, as a short one does.
     auto me = self<PDFTemplateViewController>();
     DispatchQueue::global(DispatchQoS::UserInitiated)
-        .asyncThenMain([drawn, input = templatePagePrintInput(
-                                   *webView->viewPrintFormatter())] { *drawn = drawPDFApart(input); },
-                       [me, spinner, drawn, path] {
-                           spinner->stopAnimating();
-                           spinner->removeFromSuperview();
-                           writePDF(*drawn, path, me->written());
-                       });
+        .asyncThenMain(
+            [drawn, formatter = webView->viewPrintFormatter()] {
+                *drawn = drawPDFApart(templatePagePrintInput(*formatter));
+            },
+            [me, spinner, drawn, path] {
+                spinner->stopAnimating();
+                spinner->removeFromSuperview();
+                writePDF(*drawn, path, me->written());
+            });
 }
 
 std::function<void(const WrittenPDF&)> PDFTemplateViewController::written() {

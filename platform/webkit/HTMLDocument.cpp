@@ -1,6 +1,7 @@
 #include "platform/webkit/HTMLDocument.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -984,6 +985,8 @@ private:
 
 constexpr const char* kRoomAttribute = "data-long-text-room";
 
+std::atomic<std::uint64_t> parsedBytes{0};
+
 // The markup with each long run of text replaced by an empty block `heights[k]` pixels tall (0
 // when not known yet), marked with its run's number, where the run's pieces will be drawn.
 std::string withRooms(const std::string& html, const std::vector<HTMLLongTextRun>& runs,
@@ -1098,7 +1101,8 @@ struct HTMLDocument::Impl {
         std::vector<int> pieceHeights;
         std::vector<HTMLKeepTogether> lines; // from the room's top
     };
-    std::string html; // kept while the page has long texts: their pieces are read from it
+    // Kept while the page has long texts: their pieces are read from it.
+    std::shared_ptr<const HTMLMarkup> markup;
     std::vector<HTMLLongTextRun> runs;
     std::vector<LongText> longTexts;
     // Pieces are laid out again when drawn; the few of each text used last are kept, since pages
@@ -1119,24 +1123,21 @@ struct HTMLDocument::Impl {
     };
     std::optional<NextPiece> nextPiece;
 
-    Impl(const std::string& given, std::filesystem::path base, bool anyThread = false)
-        : container(std::move(base), toPx(kA4PaperSize.width), toPx(kA4PaperSize.height), anyThread) {
-        auto held = withEmptyLinesHeld(given);
-        const std::string& markup = held ? *held : given;
-        runs = findLongTextRuns(markup);
-        std::string styles = styleElementsOf(markup);
+    Impl(std::shared_ptr<const HTMLMarkup> read, std::filesystem::path base, bool anyThread = false)
+        : container(std::move(base), toPx(kA4PaperSize.width), toPx(kA4PaperSize.height), anyThread),
+          rightToLeft(read->rightToLeft), runs(read->runs) {
         if (runs.empty()) {
-            document = parse(markup);
+            document = parse(read->html);
         } else {
-            html = held ? std::move(*held) : given;
-            document = parse(withRooms(html, runs, {}));
+            markup = read;
+            document = parse(withRooms(markup->html, runs, {}));
         }
-        margins = pageMarginsIn(container.importedStyles() + styles);
-        rightToLeft = mayHoldRightToLeft(markup);
+        margins = pageMarginsIn(container.importedStyles() + read->styles);
     }
 
-    litehtml::document::ptr parse(const std::string& markup) {
-        return litehtml::document::createFromUTF8(markup.c_str(), &container, &sharedContext());
+    litehtml::document::ptr parse(const std::string& html) {
+        parsedBytes += html.size();
+        return litehtml::document::createFromUTF8(html.c_str(), &container, &sharedContext());
     }
 
     // The piece has fonts of its own, looked up in the map every thread shares.
@@ -1195,7 +1196,7 @@ struct HTMLDocument::Impl {
         longTexts.clear();
         shownPieces.clear();
         nextPiece.reset();
-        document = parse(withRooms(html, runs, {}));
+        document = parse(withRooms(markup->html, runs, {}));
         document->media_changed();
         document->render(widthPx);
         const auto rooms = roomsOf(*document, runs.size());
@@ -1205,16 +1206,15 @@ struct HTMLDocument::Impl {
                     rooms[k]->get_position().width > 0;
         if (!roomy) {
             runs.clear();
-            document = parse(html);
-            html.clear();
+            document = parse(markup->html);
+            markup.reset();
             return;
         }
-        const std::string_view all(html);
         for (std::size_t k = 0; k < runs.size(); ++k) {
             LongText t;
             t.style = textStyleAround(rooms[k]);
             t.widthPx = rooms[k]->get_position().width;
-            t.pieces = cutTextRun(all.substr(runs[k].begin, runs[k].end - runs[k].begin));
+            t.pieces = markup->pieces[k];
             longTexts.push_back(std::move(t));
         }
         nextPiece = NextPiece{};
@@ -1250,7 +1250,7 @@ struct HTMLDocument::Impl {
         std::vector<int> heights;
         for (const auto& t : longTexts)
             heights.push_back(t.pieceHeights.empty() ? 0 : t.pieceTops.back() + t.pieceHeights.back());
-        document = parse(withRooms(html, runs, heights));
+        document = parse(withRooms(markup->html, runs, heights));
     }
 
     // Where the rooms came to lie on the page, and the long texts' lines among the page's boxes.
@@ -1339,6 +1339,50 @@ struct HTMLDocument::Impl {
         return true;
     }
 
+    // The same with the long texts' pieces as tall as `given` says (longTextLayout's figures).
+    bool layOutWith(double width, double pageHeight, std::string_view given) {
+        std::vector<std::vector<int>> heights;
+        std::istringstream in{std::string(given)};
+        std::size_t texts = 0;
+        if (!(in >> texts) || texts != runs.size()) return false;
+        for (std::size_t k = 0; k < texts; ++k) {
+            std::size_t count = 0;
+            if (!(in >> count) || count != markup->pieces[k].size()) return false;
+            auto& h = heights.emplace_back(count);
+            for (int& height : h)
+                if (!(in >> height) || height < 0) return false;
+        }
+        if (std::string rest; in >> rest) return false;
+        setPage(width, pageHeight);
+        if (!runs.empty()) beginLongTexts();
+        // A room that is no block has the page parsed whole: the figures were for pieces it lacks.
+        if (longTexts.size() != heights.size()) return false;
+        for (std::size_t k = 0; k < longTexts.size(); ++k) {
+            auto& t = longTexts[k];
+            int y = 0;
+            for (int height : heights[k]) {
+                t.pieceTops.push_back(y);
+                t.pieceHeights.push_back(height);
+                y += height;
+            }
+        }
+        nextPiece.reset();
+        finishLongTexts();
+        layOutAroundLongTexts(false);
+        return true;
+    }
+
+    std::string longTextLayout() const {
+        if (nextPiece || widthPx == 0) return {};
+        std::string out = std::to_string(longTexts.size());
+        for (const auto& t : longTexts) {
+            out += "\n" + std::to_string(t.pieceHeights.size());
+            for (int height : t.pieceHeights)
+                out += " " + std::to_string(height);
+        }
+        return out + "\n";
+    }
+
     // The page laid out around the long texts' rooms, once their pieces are.
     void layOutAroundLongTexts(bool onlyToDraw) {
         if (!document) return;
@@ -1383,11 +1427,28 @@ struct HTMLDocument::Impl {
     }
 };
 
+std::shared_ptr<const HTMLMarkup> HTMLMarkup::read(std::string html, std::size_t pieceBytes) {
+    auto out = std::make_shared<HTMLMarkup>();
+    if (auto held = withEmptyLinesHeld(html)) html = std::move(*held);
+    out->html = std::move(html);
+    out->runs = findLongTextRuns(out->html);
+    const std::string_view all(out->html);
+    for (const auto& run : out->runs)
+        out->pieces.push_back(cutTextRun(all.substr(run.begin, run.end - run.begin), pieceBytes));
+    out->styles = styleElementsOf(out->html);
+    out->rightToLeft = mayHoldRightToLeft(out->html);
+    return out;
+}
+
 HTMLDocument::HTMLDocument(const std::string& html, std::filesystem::path baseFolder)
-    : impl_(std::make_unique<Impl>(html, std::move(baseFolder))) {}
+    : impl_(std::make_unique<Impl>(HTMLMarkup::read(html), std::move(baseFolder))) {}
 
 HTMLDocument::HTMLDocument(const std::string& html, std::filesystem::path baseFolder, Fonts fonts)
-    : impl_(std::make_unique<Impl>(html, std::move(baseFolder), fonts == Fonts::AnyThread)) {}
+    : impl_(
+          std::make_unique<Impl>(HTMLMarkup::read(html), std::move(baseFolder), fonts == Fonts::AnyThread)) {}
+
+HTMLDocument::HTMLDocument(std::shared_ptr<const HTMLMarkup> markup, std::filesystem::path baseFolder)
+    : impl_(std::make_unique<Impl>(std::move(markup), std::move(baseFolder))) {}
 
 HTMLDocument::~HTMLDocument() = default;
 
@@ -1398,6 +1459,18 @@ double HTMLDocument::layout(double width, double pageHeight) {
 
 bool HTMLDocument::layoutStep(double width, double pageHeight) {
     return impl_->layOutStep(width, pageHeight);
+}
+
+std::string HTMLDocument::longTextLayout() const {
+    return impl_->longTextLayout();
+}
+
+bool HTMLDocument::layoutWithLongTexts(double width, double pageHeight, std::string_view longTextLayout) {
+    return impl_->layOutWith(width, pageHeight, longTextLayout);
+}
+
+std::uint64_t HTMLDocument::bytesParsed() {
+    return parsedBytes.load();
 }
 
 double HTMLDocument::contentHeight() const {

@@ -6,15 +6,18 @@
 // Units: the page is laid out in CSS pixels (96 per inch) and drawn in points (72 per inch), as a
 // browser prints; everything this interface takes or returns is in points.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <cairo.h>
 
 #include "platform/foundation/Geometry.h"
+#include "platform/webkit/HTMLLongText.h"
 
 namespace platform {
 
@@ -42,6 +45,20 @@ struct HTMLBox {
     bool isText = true;
 };
 
+// A page's markup as read without fonts, so that any thread may read it before the one that lays
+// the page out gets it: the long runs of text in it, each cut into pieces.
+struct HTMLMarkup {
+    std::string html; // with its empty lines held
+    std::vector<HTMLLongTextRun> runs;
+    std::vector<std::vector<std::string_view>> pieces; // of each run, into `html`
+    std::string styles;                                // the text of its <style> elements
+    bool rightToLeft = false;                          // whether its lines may need turning
+
+    // Reads `html`, cutting its long texts into pieces of about `pieceBytes`.
+    static std::shared_ptr<const HTMLMarkup> read(std::string html,
+                                                  std::size_t pieceBytes = kLongTextPieceBytes);
+};
+
 class HTMLDocument {
 public:
     static constexpr double kPointsPerPixel = 0.75;
@@ -54,6 +71,8 @@ public:
     // another (one at a time); with this thread's, it keeps to the thread that made it.
     enum class Fonts { ThisThread, AnyThread };
     HTMLDocument(const std::string& html, std::filesystem::path baseFolder, Fonts fonts);
+    // From markup read already (on another thread, for instance).
+    HTMLDocument(std::shared_ptr<const HTMLMarkup> markup, std::filesystem::path baseFolder = {});
     ~HTMLDocument();
     HTMLDocument(const HTMLDocument&) = delete;
     HTMLDocument& operator=(const HTMLDocument&) = delete;
@@ -65,6 +84,14 @@ public:
     // frames): each call lays out one piece of the page's long texts, the last the page around
     // them. False while steps remain; true once the page is laid out as layout leaves it.
     bool layoutStep(double width, double pageHeight = kA4PaperSize.height);
+    // What laying out the page's long texts came to (the heights of their pieces), to hand to a
+    // document of the same markup at the same width elsewhere (another process): there
+    // layoutWithLongTexts makes it ready to draw without laying them out; only the pieces drawn
+    // are, when they are. Empty until the page is laid out.
+    std::string longTextLayout() const;
+    // False (and nothing laid out) when `longTextLayout` does not fit this page: another page's,
+    // another cut into pieces, or damaged.
+    bool layoutWithLongTexts(double width, double pageHeight, std::string_view longTextLayout);
     double contentHeight() const;
     double layoutWidth() const;
 
@@ -88,6 +115,10 @@ public:
     const std::vector<HTMLBox>& boxes() const;
     // References the page made that could not be read (as written in the page).
     std::set<std::string> missingResources() const;
+
+    // The bytes of markup this process has parsed into documents so far, a page's long texts' pieces
+    // included: the measure of the layout work done here.
+    static std::uint64_t bytesParsed();
 
 private:
     struct Impl;

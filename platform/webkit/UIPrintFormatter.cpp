@@ -49,7 +49,7 @@ std::unique_ptr<HTMLDocument> UIMarkupTextPrintFormatter::makeDocument() const {
 }
 
 std::unique_ptr<HTMLDocument> UIViewPrintFormatter::makeDocument() const {
-    return std::make_unique<HTMLDocument>(html_, base_);
+    return std::make_unique<HTMLDocument>(*html_, base_);
 }
 
 } // namespace platform

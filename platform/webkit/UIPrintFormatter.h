@@ -66,16 +66,19 @@ protected:
 class UIViewPrintFormatter : public UIPrintFormatter {
 public:
     UIViewPrintFormatter(std::string html, std::filesystem::path baseFolder)
+        : html_(std::make_shared<const std::string>(std::move(html))), base_(std::move(baseFolder)) {}
+    // Sharing the view's page: a page of megabytes is not copied on the window's thread.
+    UIViewPrintFormatter(std::shared_ptr<const std::string> html, std::filesystem::path baseFolder)
         : html_(std::move(html)), base_(std::move(baseFolder)) {}
 
-    const std::string& html() const { return html_; }
+    const std::string& html() const { return *html_; }
     const std::filesystem::path& baseFolder() const { return base_; }
 
 protected:
     std::unique_ptr<HTMLDocument> makeDocument() const override;
 
 private:
-    std::string html_;
+    std::shared_ptr<const std::string> html_;
     std::filesystem::path base_;
 };
 

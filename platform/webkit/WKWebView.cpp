@@ -16,6 +16,8 @@
 #include "platform/webkit/HTMLDocument.h"
 #include "platform/webkit/HTMLLongText.h"
 #include "platform/webkit/PDFPagesView.h"
+#include "platform/webkit/PrintProcess.h"
+#include "platform/webkit/UIGraphicsPDF.h"
 
 namespace platform {
 
@@ -133,9 +135,10 @@ std::shared_ptr<WKNavigation> WKWebView::openPDF(const std::filesystem::path& pa
     return navigation;
 }
 
-std::shared_ptr<WKNavigation> WKWebView::loadHTMLString_baseURL(const std::string& html,
+std::shared_ptr<WKNavigation> WKWebView::loadHTMLString_baseURL(std::string html,
                                                                 const std::string& baseURL) {
-    html_ = html;
+    html_ = std::make_shared<const std::string>(std::move(html));
+    ++htmlLoads_;
     file_.reset();
     removePages();
     base_ = asPath(baseURL);
@@ -149,7 +152,8 @@ std::shared_ptr<WKNavigation> WKWebView::loadFileURL_allowingReadAccessToURL(con
 }
 
 std::shared_ptr<WKNavigation> WKWebView::loadRequest(const std::string& url, double) {
-    html_.clear();
+    html_ = std::make_shared<const std::string>();
+    ++htmlLoads_;
     base_.clear();
     removePages();
     std::filesystem::path path = asPath(url);
@@ -169,7 +173,8 @@ std::shared_ptr<WKNavigation> WKWebView::loadRequest(const std::string& url, dou
 }
 
 std::shared_ptr<UIViewPrintFormatter> WKWebView::viewPrintFormatter() const {
-    return std::make_shared<UIViewPrintFormatter>(file_ ? std::string() : html_, base_);
+    if (file_) return std::make_shared<UIViewPrintFormatter>(std::string(), base_);
+    return std::make_shared<UIViewPrintFormatter>(html_, base_);
 }
 
 std::string WKWebView::stateDescription() const {
@@ -180,8 +185,7 @@ std::string WKWebView::stateDescription() const {
 }
 
 struct WKWebView::DrawnPage {
-    std::string html;
-    std::filesystem::path base;
+    std::uint64_t load = 0; // htmlLoads_ when it was laid out
     double width = 0;
     std::unique_ptr<HTMLDocument> document;
 };
@@ -229,7 +233,7 @@ void WKWebView::draw(cairo_t* cr) const {
         return;
     }
     if (pdf_) return;
-    if (file_ && html_.empty()) {
+    if (file_ && html_->empty()) {
         Drawing::fillRoundedRectangle(cr, b, 0, Drawing::chromeBackgroundColor());
         TextStyle style;
         style.color = UIColor::systemGrayColor();
@@ -237,24 +241,22 @@ void WKWebView::draw(cairo_t* cr) const {
         TextDrawing::drawCenteredVertically(cr, file_->filename().string(), b, style);
         return;
     }
-    if (html_.empty()) return;
+    if (html_->empty()) return;
+    // Known by its load and width: a frame neither copies nor compares the page's text.
     auto current = [&](const std::shared_ptr<DrawnPage>& page) {
-        return page && page->html == html_ && page->base == base_ && page->width == b.width();
+        return page && page->load == htmlLoads_ && page->width == b.width();
     };
     if (!current(drawn_)) {
-        auto page = std::make_shared<DrawnPage>();
-        page->html = html_;
-        page->base = base_;
-        page->width = b.width();
-        if (html_.size() < kLongTextBytes) {
-            page->document = std::make_unique<HTMLDocument>(html_, base_);
+        if (html_->size() < kLongTextBytes) {
+            auto page = std::make_shared<DrawnPage>(DrawnPage{htmlLoads_, b.width(), nullptr});
+            page->document = std::make_unique<HTMLDocument>(*html_, base_);
             page->document->layout(b.width(), b.height());
             drawn_ = std::move(page);
         } else {
-            // Seconds of work for a page of megabytes: the screen stays live meanwhile.
+            // Minutes of work for a page of megabytes: the screen stays live meanwhile.
             if (!current(layingOut_)) {
-                layingOut_ = page;
-                layOutLongPage(self<WKWebView>(), page, b.height());
+                layingOut_ = std::make_shared<DrawnPage>(DrawnPage{htmlLoads_, b.width(), nullptr});
+                layOutLongPage(self<WKWebView>(), layingOut_, html_, base_, b.height());
             }
             return;
         }
@@ -265,8 +267,84 @@ void WKWebView::draw(cairo_t* cr) const {
     drawn_->document->drawSlice(cr, {top, top + b.height()});
 }
 
+namespace {
+
+// The heights of a long page's pieces at a width, laid out by the print process from
+// "WIDTH HEIGHT BASE-LENGTH\nBASE" and the page's HTML; they come back as the document's bytes.
+std::string pageLayoutInput(double width, double height, const std::filesystem::path& base,
+                            const std::string& html) {
+    char head[96];
+    std::snprintf(head, sizeof head, "%.17g %.17g %zu\n", width, height, base.string().size());
+    std::string input = head + base.string();
+    input.reserve(input.size() + html.size());
+    return input + html;
+}
+
+std::shared_ptr<PDFData> layOutPageApart(const std::string& input) {
+    const std::size_t newline = input.find('\n');
+    double width = 0, height = 0;
+    std::size_t baseLength = 0;
+    char end = 0;
+    if (newline == std::string::npos ||
+        std::sscanf(input.substr(0, newline).c_str(), "%lg %lg %zu%c", &width, &height, &baseLength, &end) !=
+            3 ||
+        !(width > 0) || !(height > 0) || baseLength > input.size() - newline - 1)
+        return nullptr;
+    const std::filesystem::path base = input.substr(newline + 1, baseLength);
+    HTMLDocument page(HTMLMarkup::read(input.substr(newline + 1 + baseLength), WKWebView::kShownPieceBytes),
+                      base);
+    page.layout(width, height);
+    const std::string layout = page.longTextLayout();
+    auto out = std::make_shared<PDFData>();
+    out->setData({layout.begin(), layout.end()});
+    return out;
+}
+
+const PrintProcess::Kind pageLayout("web-page-layout", layOutPageApart);
+
+} // namespace
+
 void WKWebView::layOutLongPage(std::weak_ptr<const WKWebView> view, std::shared_ptr<DrawnPage> page,
+                               std::shared_ptr<const std::string> html, std::filesystem::path base,
                                double height) {
+    // Laying out megabytes of text takes minutes of processor time, and fonts have one user in the
+    // window's process, its window thread: the print process lays the page out and hands back the
+    // heights of its texts' pieces. The worker only reads the markup and waits for it.
+    struct Laid {
+        std::shared_ptr<const HTMLMarkup> markup;
+        std::shared_ptr<PDFData> layout;
+    };
+    auto laid = std::make_shared<Laid>();
+    const double width = page->width;
+    DispatchQueue::global(DispatchQoS::UserInitiated)
+        .asyncThenMain(
+            [laid, html, base, width, height] {
+                laid->markup = HTMLMarkup::read(*html, kShownPieceBytes);
+                laid->layout = PrintProcess::draw(pageLayout, pageLayoutInput(width, height, base, *html));
+            },
+            [view, page, laid, base, height] {
+                auto shown = view.lock();
+                if (!shown || shown->layingOut_ != page) return;
+                page->document = std::make_unique<HTMLDocument>(laid->markup, base);
+                if (laid->layout) {
+                    const auto& bytes = laid->layout->bytes();
+                    const std::string_view layout(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                    if (page->document->layoutWithLongTexts(page->width, height, layout)) {
+                        shown->layingOut_.reset();
+                        shown->drawn_ = page;
+                        std::const_pointer_cast<WKWebView>(shown)->setNeedsDisplay();
+                        return;
+                    }
+                }
+                console().print("WKWebView: the print process did not lay the page out; it is laid out here");
+                layOutLongPageHere(view, page, height);
+            },
+            // Nothing of it is saved: an end does not wait for it.
+            false);
+}
+
+void WKWebView::layOutLongPageHere(std::weak_ptr<const WKWebView> view, std::shared_ptr<DrawnPage> page,
+                                   double height) {
     // On the real clock each step waits a moment after the one before, so that the loop goes back
     // to the window in between; on a virtual clock they follow each other at once.
     constexpr double kStepSpacing = 0.002;
@@ -274,16 +352,16 @@ void WKWebView::layOutLongPage(std::weak_ptr<const WKWebView> view, std::shared_
     loop.schedule(loop.isVirtual() ? 0 : kStepSpacing, [view, page, height] {
         auto shown = view.lock();
         if (!shown || shown->layingOut_ != page) return;
-        if (!page->document) page->document = std::make_unique<HTMLDocument>(page->html, page->base);
-        if (!page->document->layoutStep(page->width, height)) return layOutLongPage(view, page, height);
+        if (!page->document->layoutStep(page->width, height)) return layOutLongPageHere(view, page, height);
         shown->layingOut_.reset();
         shown->drawn_ = page;
+        std::const_pointer_cast<WKWebView>(shown)->setNeedsDisplay();
     });
 }
 
 const WKWebView::DrawnPage* WKWebView::shownPage() const {
-    if (pdf_ || error_ || html_.empty() || !drawn_ || !drawn_->document) return nullptr;
-    const bool current = drawn_->html == html_ && drawn_->base == base_ && drawn_->width == bounds().width();
+    if (pdf_ || error_ || html_->empty() || !drawn_ || !drawn_->document) return nullptr;
+    const bool current = drawn_->load == htmlLoads_ && drawn_->width == bounds().width();
     return current ? drawn_.get() : nullptr;
 }
 

@@ -48,7 +48,7 @@ public:
 
     // Loads `html`; relative references in it are read from `baseURL` (a file: URL or a folder
     // path; empty for none). The page's address becomes the base URL.
-    std::shared_ptr<WKNavigation> loadHTMLString_baseURL(const std::string& html, const std::string& baseURL);
+    std::shared_ptr<WKNavigation> loadHTMLString_baseURL(std::string html, const std::string& baseURL);
     // Shows the file at `url` (a file: URL or a path), a PDF for instance. A file that cannot be
     // read fails the navigation. Other schemes are not reachable here and fail too. A PDF larger
     // than kPDFOpenedAtOnce is opened on a worker (a large or damaged one takes seconds): its name
@@ -58,12 +58,15 @@ public:
     std::shared_ptr<WKNavigation> loadRequest(const std::string& url, double timeoutInterval = 60);
     // Opening a PDF takes poppler about 40 ms a megabyte of a damaged file, less of a sound one.
     static constexpr std::uintmax_t kPDFOpenedAtOnce = std::uintmax_t(1) << 20;
+    // A long page's texts are shown in pieces of this many bytes, each laid out when it comes in
+    // sight: a few hundredths of a second of the window's time, however long the page.
+    static constexpr std::size_t kShownPieceBytes = 4096;
 
     // The address of the page: "file:///..." (the base URL for HTML), absent before any load.
     const std::optional<std::string>& URL() const { return url_; }
     bool isLoading() const { return loading_; }
     // What is loaded: HTML and its folder, or the file shown.
-    const std::string& loadedHTML() const { return html_; }
+    const std::string& loadedHTML() const { return *html_; }
     const std::filesystem::path& baseFolder() const { return base_; }
     const std::optional<std::filesystem::path>& loadedFile() const { return file_; }
 
@@ -105,7 +108,10 @@ private:
 
     std::weak_ptr<WKNavigationDelegate> delegate_;
     std::optional<std::string> url_;
-    std::string html_;
+    // Shared with the worker that reads a long page; never null.
+    std::shared_ptr<const std::string> html_ = std::make_shared<const std::string>();
+    // Which HTML load the page is: a page laid out is known by it, not by its megabytes.
+    std::uint64_t htmlLoads_ = 0;
     std::filesystem::path base_;
     std::optional<std::filesystem::path> file_;
     std::shared_ptr<PDFPagesView> pdf_;
@@ -116,11 +122,16 @@ private:
     std::uint64_t navigations_ = 0;
     CGFloat pageOffset_ = 0;
     // The last layout, kept while the page and the width stay the same (laying out takes long).
-    // A long page is laid out a step at a time between the loop's other work (the window's
-    // frames), the view showing a blank page until it is done.
+    // A long page's texts are laid out by the print process, the view showing a blank page
+    // until it is done; the window then lays out only the pieces of them it shows.
     struct DrawnPage;
     static void layOutLongPage(std::weak_ptr<const WKWebView> view, std::shared_ptr<DrawnPage> page,
+                               std::shared_ptr<const std::string> html, std::filesystem::path base,
                                double height);
+    // Where the print process cannot: a piece at a time between the loop's other work (the
+    // window's frames).
+    static void layOutLongPageHere(std::weak_ptr<const WKWebView> view, std::shared_ptr<DrawnPage> page,
+                                   double height);
     // The laid-out page, when it is the one loaded now at the view's width.
     const DrawnPage* shownPage() const;
     // How far the page scrolls past its end: from the top of the buttons on the view to its foot.

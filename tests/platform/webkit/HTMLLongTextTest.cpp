@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include "platform/webkit/HTMLDocument.h"
 #include "platform/webkit/HTMLLongText.h"
 #include "tests/support/PdfTools.h"
@@ -206,6 +208,55 @@ TEST_F(HTMLLongTextTest, ALongTextInAnInlineElementIsLaidOutWhole) {
     reference.layout(400);
     EXPECT_EQ(lineTops(document), lineTops(reference));
     EXPECT_EQ(document.boxes().size(), reference.boxes().size());
+}
+
+// The slice [top, top + 400) of the page, drawn as a view shows it.
+std::vector<unsigned char> pixelsOf(const HTMLDocument& document, double top) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 400);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    document.drawSlice(cr, {top, top + 400});
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) * 400);
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+TEST_F(HTMLLongTextTest, APageGivenItsLongTextsLayoutFromElsewhereIsTheOneLaidOutHereAndRefusesAnotherPages) {
+    const auto page = pageWithLongText(longLetter(150'000)).pieces;
+    const std::size_t pieceBytes = 4096;
+    HTMLDocument laidOut(HTMLMarkup::read(page, pieceBytes));
+    laidOut.layout(320, 400);
+    const std::string layout = laidOut.longTextLayout();
+    ASSERT_FALSE(layout.empty());
+
+    HTMLDocument given(HTMLMarkup::read(page, pieceBytes));
+    ASSERT_TRUE(given.layoutWithLongTexts(320, 400, layout));
+    EXPECT_DOUBLE_EQ(given.contentHeight(), laidOut.contentHeight());
+    // Drawn at the head, across a piece's edge deep in the text, and at the foot.
+    for (double top : {0.0, laidOut.contentHeight() / 2, laidOut.contentHeight() - 400})
+        EXPECT_TRUE(pixelsOf(given, top) == pixelsOf(laidOut, top)) << "the slice from " << top << " differs";
+
+    HTMLDocument otherCut(HTMLMarkup::read(page));
+    otherCut.layout(320, 400);
+    std::string negative = layout;
+    negative.replace(negative.rfind(' '), 1, " -");
+    const std::string refused[] = {
+        otherCut.longTextLayout(), // the same page cut into larger pieces
+        "",
+        "0\n",
+        "1\n3 12 12 12\n",
+        negative,
+        layout + "7\n",
+        "nonsense",
+    };
+    for (const auto& figures : refused) {
+        HTMLDocument document(HTMLMarkup::read(page, pieceBytes));
+        EXPECT_FALSE(document.layoutWithLongTexts(320, 400, figures)) << figures.substr(0, 40);
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/webkit/HTMLDocument.h"
+#include "platform/webkit/PrintProcess.h"
 #include "platform/webkit/UIGraphicsPDF.h"
 #include "platform/webkit/UIPrintPageRenderer.h"
 #include "platform/webkit/WKWebView.h"
@@ -17,7 +19,13 @@ using namespace quillora::test;
 
 namespace {
 
-class WKWebViewTest : public PlatformTest {};
+class WKWebViewTest : public PlatformTest {
+protected:
+    void TearDown() override {
+        PrintProcess::useProgram("/proc/self/exe");
+        PlatformTest::TearDown();
+    }
+};
 
 struct Recorder : WKNavigationDelegate {
     std::vector<std::uint64_t> finished;
@@ -119,21 +127,52 @@ int inkOf(const WKWebView& web) {
     return ink;
 }
 
-TEST_F(WKWebViewTest, ALongPageIsLaidOutAPieceAtATimeBetweenTheLoopsOtherWorkAndShownWhenReady) {
+// A page of `bytes` of transcript lines in one block.
+std::string longPage(std::size_t bytes) {
     std::string html = "<div style='white-space: pre-wrap'>";
-    for (int line = 1; html.size() < 400'000; ++line)
+    for (int line = 1; html.size() < bytes; ++line)
         html += "Line " + std::to_string(line) + " of a very long transcript<br>";
-    html += "</div>";
-    // The window's loop runs on the real clock: only there do the steps leave it turns between them.
+    return html + "</div>";
+}
+
+TEST_F(WKWebViewTest, ALongPageIsLaidOutApartAndTheWindowLaysOutOnlyWhatItShows) {
+    // What the window's thread parses for a page three times as long as another is no more: the
+    // frame that finds it, the page around its text, and the pieces in sight at the top, the
+    // middle and the foot.
+    std::uint64_t parsed[2] = {};
+    const std::size_t lengths[2] = {150'000, 450'000};
+    for (int i = 0; i < 2; ++i) {
+        const std::string html = longPage(lengths[i]);
+        auto web = std::make_shared<WKWebView>(CGRect(0, 0, 390, 600));
+        web->loadHTMLString_baseURL(html, "");
+        runUntilIdle();
+        const std::uint64_t before = HTMLDocument::bytesParsed();
+        EXPECT_EQ(inkOf(*web), 0) << "the page was laid out while the window waited";
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return web->scrollsOwnContent(); }, 120));
+        EXPECT_GT(inkOf(*web), 1000) << "the laid-out page is drawn once it is ready";
+        web->scrollOwnContentBy(web->pageOffset() + 1e9);
+        const CGFloat foot = web->pageOffset();
+        EXPECT_GT(inkOf(*web), 100) << "nothing shown at the page's foot";
+        web->scrollOwnContentBy(-foot / 2);
+        EXPECT_GT(inkOf(*web), 1000) << "nothing shown in the page's middle";
+        parsed[i] = HTMLDocument::bytesParsed() - before;
+
+        // The page scrolls as far as the same page laid out here, at the view's width.
+        HTMLDocument here(HTMLMarkup::read(html, WKWebView::kShownPieceBytes));
+        here.layout(390, 600);
+        EXPECT_NEAR(foot, here.contentHeight() - 600, 0.01) << lengths[i] << " bytes";
+    }
+    EXPECT_LT(parsed[1], parsed[0] * 3 / 2)
+        << parsed[0] << " bytes parsed for the short page, " << parsed[1] << " for the long one";
+
+    // Where the print process fails, the window lays the page out itself, a piece at a time between
+    // the loop's other work, and says so.
+    PrintProcess::useProgram("/bin/false");
     auto& loop = RunLoop::main();
     loop.useRealClock();
     auto web = std::make_shared<WKWebView>(CGRect(0, 0, 390, 600));
-    web->loadHTMLString_baseURL(html, "");
-    loop.runUntilIdle();
-
-    // The first frame comes at once, blank; a task due every millisecond meanwhile keeps running
-    // until the page is ready, which takes several pieces.
-    EXPECT_EQ(inkOf(*web), 0) << "the page was laid out while the screen waited";
+    web->loadHTMLString_baseURL(longPage(150'000), "");
+    EXPECT_EQ(inkOf(*web), 0);
     int turns = 0;
     std::function<void()> turn = [&] {
         ++turns;
@@ -141,8 +180,10 @@ TEST_F(WKWebViewTest, ALongPageIsLaidOutAPieceAtATimeBetweenTheLoopsOtherWorkAnd
     };
     loop.schedule(0, turn);
     ASSERT_TRUE(loop.runUntil([&] { return web->scrollsOwnContent(); }, 120));
+    PrintProcess::useProgram("/proc/self/exe");
     EXPECT_GT(turns, 5) << turns << " turns: the page was laid out in one go, the loop waiting";
-    EXPECT_GT(inkOf(*web), 1000) << "the laid-out page is drawn once it is ready";
+    EXPECT_GT(inkOf(*web), 1000);
+    EXPECT_TRUE(consoleHas("WKWebView: the print process did not lay the page out; it is laid out here"));
 
     // A short page is laid out and drawn in the same frame, as before.
     loop.useVirtualClock();
