@@ -236,3 +236,37 @@ TEST_F(ScriptInterpreterTest, WithNoThreadToBeHadTheInputIsReadOnTheMainThreadAn
     EXPECT_TRUE(consoleHas("The script's input is read on the main thread: no thread could be made "
                            "(Resource temporarily unavailable)"));
 }
+
+// `terminate` ends the program as SIGTERM does: at once, whatever other threads still owe the
+// screen (a long page laid out for it after a Preview that failed), neither settling the line
+// before it nor waiting after it; the termination itself waits only for what it needs. A line
+// other than `terminate` still finds what the line before set going answered.
+TEST_F(ScriptInterpreterTest, TerminateEndsAtOnceWhateverOtherThreadsStillOweTheScreen) {
+    using Clock = std::chrono::steady_clock;
+    auto& loop = platform::RunLoop::main();
+    std::optional<std::thread> answer;
+    bool answered = false;
+    std::vector<bool> seen;
+    auto extend = [&](ScriptInterpreter& interpreter) {
+        interpreter.addCommand("lag", "lag", [&](ScriptInterpreter&, const ScriptLine&) {
+            loop.beginExternalWork(false); // only shown: never answered during the script
+        });
+        interpreter.addCommand("ask", "ask", [&](ScriptInterpreter&, const ScriptLine&) {
+            loop.beginExternalWork(false);
+            answer.emplace([&] {
+                loop.schedule(0, [&] { answered = true; });
+                loop.endExternalWork(false);
+            });
+        });
+        interpreter.addCommand("probe", "probe",
+                               [&](ScriptInterpreter&, const ScriptLine&) { seen.push_back(answered); });
+    };
+    const auto began = Clock::now();
+    EXPECT_EQ(runScript("ask\nprobe\nlag\nterminate\n", extend), 0);
+    const double took = std::chrono::duration<double>(Clock::now() - began).count();
+    if (answer) answer->join();
+    loop.endExternalWork(false);
+    EXPECT_LT(took, 10) << "the end waited for what only the screen needed";
+    EXPECT_TRUE(consoleHas("app going to terminate"));
+    EXPECT_EQ(seen, std::vector<bool>{true}) << "a line ran before the answer to the one before it";
+}
