@@ -250,16 +250,33 @@ void NSUserDefaults::beginEnd() {
 bool NSUserDefaults::synchronizeAtEnd() {
     beginEnd();
     bool written = false;
-    {
-        std::unique_lock writing(writeMutex_, std::defer_lock);
-        if (writing.try_lock_for(std::chrono::duration<double>(kEndWaitForWorker))) {
-            written = writeLocked(NSFileManager::kFolderLockWait, false);
-        } else {
-            written = writeBesideWorker(NSFileManager::kFolderLockWait);
-        }
+    if (takeWriteTurn(kEndWaitForWorker)) {
+        written = writeLocked(NSFileManager::kFolderLockWait, false);
+        leaveWriteTurn();
+    } else {
+        written = writeBesideWorker(NSFileManager::kFolderLockWait);
     }
     reportFailure();
     return written;
+}
+
+bool NSUserDefaults::takeWriteTurn(std::optional<double> wait) {
+    std::unique_lock lock(mutex_);
+    auto free = [&] { return !writing_; };
+    if (!wait)
+        turnLeft_.wait(lock, free);
+    else if (!turnLeft_.wait_for(lock, std::chrono::duration<double>(*wait), free))
+        return false;
+    writing_ = true;
+    return true;
+}
+
+void NSUserDefaults::leaveWriteTurn() {
+    {
+        std::lock_guard lock(mutex_);
+        writing_ = false;
+    }
+    turnLeft_.notify_all();
 }
 
 void NSUserDefaults::setPieceWrittenHook(std::function<void()> hook) {
@@ -708,8 +725,10 @@ void NSUserDefaults::reportFailure() {
 bool NSUserDefaults::write(double folderWait, bool settled) {
     // One write at a time, each of a later state than the one before; the store itself stays
     // free to read and change while the file is written.
-    std::lock_guard writing(writeMutex_);
-    return writeLocked(folderWait, settled);
+    takeWriteTurn(std::nullopt);
+    const bool written = writeLocked(folderWait, settled);
+    leaveWriteTurn();
+    return written;
 }
 
 bool NSUserDefaults::writeLocked(double folderWait, bool settled) {
@@ -737,27 +756,34 @@ bool NSUserDefaults::writeLocked(double folderWait, bool settled) {
             // The file holds every change the side file held: it goes, after the file is in place.
             // Should it outlast a crash here, it names a file that is no longer there. One the end
             // wrote meanwhile holds changes since, and names this file too.
-            std::lock_guard tidy(tidyMutex_);
             bool endWrote = false;
             {
                 std::lock_guard lock(mutex_);
                 endWrote = endWroteBeside_;
+                tidying_ = !endWrote;
             }
-            if (!endWrote) ::unlink(changesPath().c_str());
+            if (!endWrote) {
+                ::unlink(changesPath().c_str());
+                {
+                    std::lock_guard lock(mutex_);
+                    tidying_ = false;
+                }
+                turnLeft_.notify_all();
+            }
         }
     }
     return recordWrite(snapshot, error, why);
 }
 
 bool NSUserDefaults::writeBesideWorker(double folderWait) {
-    // A worker stuck removing the side file is in the folder's own calls, as this write would be:
-    // it is given as long as the worker's write was, then written over.
-    std::unique_lock tidy(tidyMutex_, std::defer_lock);
-    (void)tidy.try_lock_for(std::chrono::duration<double>(kEndWaitForWorker));
     Snapshot snapshot;
     std::string nextFile;
     {
-        std::lock_guard lock(mutex_);
+        // A worker removing the side file after its own file took its place removes it first. One
+        // stuck there is in the folder's own calls, as this write would be: it is given as long as
+        // the worker's write was, then written over.
+        std::unique_lock lock(mutex_);
+        turnLeft_.wait_for(lock, std::chrono::duration<double>(kEndWaitForWorker), [&] { return !tidying_; });
         if (!dirty_) return true;
         if (persistenceBlocked_) return false;
         // From here on the worker's file never takes its place, unless it is doing so already.

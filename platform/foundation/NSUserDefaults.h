@@ -155,9 +155,13 @@ private:
     // another program holds; a settled write is given up for a newer change or the end. False
     // when it could not be written, or was given up.
     bool write(double folderWait, bool settled = false);
-    // The same with `writeMutex_` held.
+    // The same in the write's turn.
     bool writeLocked(double folderWait, bool settled);
-    // The end's write beside a worker's write that holds `writeMutex_`: the changes, into the side
+    // One write at a time: the turn, waited for `wait` seconds at most (as long as it takes when
+    // none); false when the wait ran out.
+    bool takeWriteTurn(std::optional<double> wait);
+    void leaveWriteTurn();
+    // The end's write beside a worker's write that keeps its turn: the changes, into the side
     // file.
     bool writeBesideWorker(double folderWait);
     // What a write writes: the store as it was taken, its values shared, not copied.
@@ -177,8 +181,8 @@ private:
     // `mutex_` held.
     bool takeSnapshotLocked(Snapshot& snapshot, bool changesOnly = false);
     // Writes the whole file; a settled write is given up (`givenUp`) at its next piece once the
-    // program ends, and any is before it takes its place once the end wrote beside it. Called with
-    // `writeMutex_` held.
+    // program ends, and any is before it takes its place once the end wrote beside it. Called in
+    // the write's turn.
     std::optional<NSError> writeWhole(const Snapshot& snapshot, bool settled, double folderWait,
                                       std::string& why, bool& givenUp);
     // Keeps what the write of `snapshot` came to; false when it failed.
@@ -189,10 +193,11 @@ private:
     void reportFailure();
 
     mutable std::mutex mutex_;
-    std::timed_mutex writeMutex_;
-    // Held by a worker removing the side file after its whole file took its place, so that the
-    // removal and the end's own side file come one after the other.
-    std::timed_mutex tidyMutex_;
+    // A write has the turn; a worker removes the side file after its whole file took its place
+    // (so that the removal and the end's own side file come one after the other).
+    bool writing_ = false;
+    bool tidying_ = false;
+    std::condition_variable turnLeft_;
     std::string path_;
     std::vector<Entry> entries_;
     bool dirty_ = false;
