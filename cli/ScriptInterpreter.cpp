@@ -177,6 +177,8 @@ void ScriptInterpreter::coveredControl(const std::string& name) {
 }
 
 void ScriptInterpreter::runLine(const std::string& text, int number) {
+    // Only a line of the script itself: the lines a command runs settle as they run.
+    const bool scriptLine = std::exchange(settleBefore_, false);
     std::string line = trim(text);
     if (line.empty() || line.front() == '#') return;
     ScriptLine parsed;
@@ -187,6 +189,9 @@ void ScriptInterpreter::runLine(const std::string& text, int number) {
     std::istringstream words(parsed.rest);
     for (std::string w; words >> w;)
         parsed.words.push_back(w);
+    // What the line before set going is answered before this one, unless this one ends the
+    // program: the termination waits for what it needs, within its own bound, and nothing else.
+    if (scriptLine && std::exchange(settleOwed_, false) && parsed.command != "terminate") settle();
     auto it = commands_.find(parsed.command);
     if (it == commands_.end()) throw ScriptError("unknown command '" + parsed.command + "'");
     if (TerminationSignals::requested()) throw ProgramEnding{};
@@ -194,7 +199,13 @@ void ScriptInterpreter::runLine(const std::string& text, int number) {
         throw ScriptError("the application has terminated");
     timePassed_ = false;
     it->second.handler(*this, parsed);
-    if (!std::exchange(timePassed_, false)) settle();
+    // Nothing runs after the end.
+    const bool settles =
+        !std::exchange(timePassed_, false) && !UIApplication::sharedApplication().isTerminated();
+    if (scriptLine)
+        settleOwed_ = settles;
+    else if (settles)
+        settle();
 }
 
 int ScriptInterpreter::run(std::istream& script, const std::string& scriptName) {
@@ -203,6 +214,7 @@ int ScriptInterpreter::run(std::istream& script, const std::string& scriptName) 
     while (std::getline(script, text)) {
         ++number;
         try {
+            settleBefore_ = true;
             runLine(text, number);
         } catch (const ScriptError& error) {
             // A line whose wait the end cut short has not failed: the script was stopped.
@@ -211,6 +223,8 @@ int ScriptInterpreter::run(std::istream& script, const std::string& scriptName) 
             return 1;
         }
     }
+    settleBefore_ = false;
+    if (std::exchange(settleOwed_, false)) settle();
     return 0;
 }
 

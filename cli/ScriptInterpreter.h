@@ -59,7 +59,8 @@ public:
 
     // Runs the script; on the first failing line prints "NAME:LINE: reason" on standard error and
     // returns 1. Returns 0 when every line ran. Throws
-    // ProgramEnding once the program is asked to end from outside.
+    // ProgramEnding once the program is asked to end from outside. Each line is settled before the
+    // next runs, except before `terminate`, which ends the program at once, as SIGTERM does.
     int run(std::istream& script, const std::string& scriptName);
     // Runs one line (already numbered); throws ScriptError when it fails, ProgramEnding instead of
     // running it once the program is asked to end.
@@ -92,6 +93,9 @@ private:
     void addBuiltInCommands();
     std::map<std::string, Command> commands_;
     bool timePassed_ = false;
+    // The line run() hands in next settles before the line, not after it; and the settle it owes.
+    bool settleBefore_ = false;
+    bool settleOwed_ = false;
 };
 
 } // namespace quillora::cli

@@ -4,22 +4,30 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <thread>
 
 #include "platform/desktop/TerminationSignals.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadStart.h"
 #include "platform/uikit/UIApplication.h"
 
 namespace quillora::cli {
 
 using platform::TerminationSignals;
+using platform::ThreadStart;
 
 namespace {
 
-// Waits until one of `fds` (those not -1) is readable; its index, or -1 on an error.
-int awaitReadable(std::initializer_list<int> fds) {
+constexpr int kNoneReadable = -2;
+
+// Waits until one of `fds` (those not -1) is readable; its index, or -1 on an error. With a
+// timeout (milliseconds) kNoneReadable once it has passed.
+int awaitReadable(std::initializer_list<int> fds, int timeout = -1) {
     pollfd polled[2];
     nfds_t count = 0;
     int indexOf[2] = {-1, -1};
@@ -32,8 +40,9 @@ int awaitReadable(std::initializer_list<int> fds) {
         ++index;
     }
     while (true) {
-        const int n = poll(polled, count, -1);
+        const int n = poll(polled, count, timeout);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0 && timeout >= 0) return kNoneReadable;
         if (n <= 0) return -1;
         for (nfds_t i = 0; i < count; ++i)
             if (polled[i].revents) return indexOf[i];
@@ -43,17 +52,43 @@ int awaitReadable(std::initializer_list<int> fds) {
 // Waits until standard input or the end is readable, as awaitReadable does; on the real clock the
 // run loop turns meanwhile (the countdown, the partials, a timer), as it does between two touches
 // in the window. Whether standard input is the one readable.
+// Without a thread to wait in (the process at its limit of threads), the main thread waits on the
+// input and the end itself, no longer than until the loop's next deadline, and turns the loop in
+// between: what falls due runs on time, and what another thread posts within a short slice.
+int awaitInputOnLoop(platform::RunLoop& loop) {
+    constexpr double kSlice = 0.02;
+    while (true) {
+        loop.runUntilIdle();
+        double wait = kSlice;
+        if (auto next = loop.nextDeadline()) wait = std::clamp(*next - loop.now(), 0.0, kSlice);
+        const int ready =
+            awaitReadable({STDIN_FILENO, TerminationSignals::fd()}, static_cast<int>(std::ceil(wait * 1000)));
+        if (ready != kNoneReadable) return ready;
+    }
+}
+
 bool awaitInput() {
     auto& loop = platform::RunLoop::main();
     if (loop.isVirtual()) return awaitReadable({STDIN_FILENO, TerminationSignals::fd()}) == 0;
-    std::atomic<int> readable{-2};
-    std::thread waiter([&] {
-        readable = awaitReadable({STDIN_FILENO, TerminationSignals::fd()});
-        loop.schedule(0, [] {}); // wakes the loop to look
-    });
-    while (readable == -2)
-        loop.runUntil([&] { return readable != -2; }, 3600);
-    waiter.join();
+    std::atomic<int> readable{kNoneReadable};
+    std::string why;
+    auto waiter = ThreadStart::start(
+        [&] {
+            readable = awaitReadable({STDIN_FILENO, TerminationSignals::fd()});
+            loop.schedule(0, [] {}); // wakes the loop to look
+        },
+        &why);
+    if (!waiter) {
+        static bool told = false;
+        if (!told)
+            platform::console().print("The script's input is read on the main thread: " +
+                                      ThreadStart::failure(why));
+        told = true;
+        readable = awaitInputOnLoop(loop);
+    }
+    while (readable == kNoneReadable)
+        loop.runUntil([&] { return readable != kNoneReadable; }, 3600);
+    if (waiter) waiter->join();
     // What the waiter woke the loop with, and what came due meanwhile, runs before the line.
     loop.runUntilIdle();
     return readable == 0;
@@ -64,15 +99,25 @@ bool awaitInput() {
 TerminationWatch::TerminationWatch() {
     const int signalled = TerminationSignals::fd();
     if (signalled < 0 || pipe2(quit_, O_CLOEXEC) != 0) return;
-    thread_ = std::thread([signalled, quit = quit_[0]] {
-        if (awaitReadable({signalled, quit}) != 0) return;
-        // On the main thread, inside whatever wait it is in: that wait ends. A wait for a worker
-        // ends too, within the time the termination gives its workers, so that a worker that never
-        // answers cannot hold up the end.
-        auto& loop = platform::RunLoop::main();
-        loop.endExternalWaitsWithin(platform::UIApplication::kTerminationWait);
-        loop.schedule(0, [&loop] { loop.stop(); });
-    });
+    std::string why;
+    auto watcher = ThreadStart::start(
+        [signalled, quit = quit_[0]] {
+            if (awaitReadable({signalled, quit}) != 0) return;
+            // On the main thread, inside whatever wait it is in: that wait ends. A wait for a worker
+            // ends too, within the time the termination gives its workers, so that a worker that never
+            // answers cannot hold up the end.
+            auto& loop = platform::RunLoop::main();
+            loop.endExternalWaitsWithin(platform::UIApplication::kTerminationWait);
+            loop.schedule(0, [&loop] { loop.stop(); });
+        },
+        &why);
+    if (watcher) {
+        thread_ = std::move(*watcher);
+    } else {
+        // The end is still heard where the script waits for its input, between two lines.
+        platform::console().print("The end from outside is heard between lines only: " +
+                                  ThreadStart::failure(why));
+    }
 }
 
 TerminationWatch::~TerminationWatch() {

@@ -37,7 +37,7 @@ private:
     std::istream input_{&buffer_};
     // Written to let the watching thread go when the watch ends.
     int quit_[2] = {-1, -1};
-    std::thread thread_;
+    std::jthread thread_;
 };
 
 } // namespace quillora::cli

@@ -244,13 +244,17 @@ std::optional<NSError> DictationLoop::startRecording(int handler, std::optional<
     run_.listen(request);
 
     std::weak_ptr<AVAudioInputNode> weakNode = inputNode;
-    run_.taskMade(speechRecognizer->recognitionTaskWithRequest_resultHandler(
+    auto task = speechRecognizer->recognitionTaskWithRequest_resultHandler(
         request, [weak = weakLoop(), handler, generation,
                   weakNode](const SFSpeechRecognitionResultRef& result, const std::optional<NSError>& error) {
             auto self = weak.lock();
             auto node = weakNode.lock();
             if (self && node) self->handleRecognitionResult(handler, generation, result, error);
-        }));
+        });
+    run_.taskMade(task);
+    // A recognizer that could not start hears nothing: the recording is refused as it starts,
+    // rather than failing task after task.
+    if (auto refused = task ? task->startRefusal() : std::nullopt) return refused;
 
     // After a stop only the audio up to it is left to hear: the microphone stays off.
     if (capture->isClosed()) return std::nullopt;

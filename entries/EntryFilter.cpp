@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/foundation/Console.h"
+#include "platform/foundation/ThreadStart.h"
 #include "platform/naturallanguage/NSLinguisticTagger.h"
 #include "platform/naturallanguage/Tokenizer.h"
 #include "platform/uikit/NSObject.h"
@@ -84,8 +85,16 @@ void BasicEntryFilter::indexEntries() {
     };
     {
         std::vector<std::jthread> threads;
-        for (std::size_t w = 1; w < workers; ++w)
-            threads.emplace_back(work, w);
+        for (std::size_t w = 1; w < workers; ++w) {
+            // A share no thread could be made for is done here, after this thread's own.
+            auto made = platform::ThreadStart::start([&work, w] { work(w); });
+            if (!made) {
+                for (std::size_t left = w; left < workers; ++left)
+                    work(left);
+                break;
+            }
+            threads.push_back(std::move(*made));
+        }
         work(0);
     }
     for (std::size_t i = 0; i < fresh.size(); ++i) {

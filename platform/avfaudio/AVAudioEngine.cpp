@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadStart.h"
 
 namespace platform {
 
@@ -70,31 +71,37 @@ struct AudioEngineCore : std::enable_shared_from_this<AudioEngineCore> {
     }
 
     // Real clock: the audio thread reads and delivers; a file or silence is paced to real time.
-    void startAudioThread() {
+    // False, with `why`, when no thread could be made.
+    bool startAudioThread(std::string& why) {
         auto source = runningSource;
         auto self = shared_from_this();
-        audioThread = std::jthread([self, source](std::stop_token stop) {
-            const AVAudioFormat format = source->format();
-            const auto start = std::chrono::steady_clock::now();
-            std::int64_t frames = 0;
-            std::mutex waitMutex;
-            std::condition_variable_any wake;
-            while (!stop.stop_requested()) {
-                const AVAudioFrameCount size = self->bufferSize();
-                if (!source->isLive()) {
-                    const auto due =
-                        start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    std::chrono::duration<double>((frames + size) / format.sampleRate()));
-                    std::unique_lock lock(waitMutex);
-                    wake.wait_until(lock, stop, due, [] { return false; });
-                    if (stop.stop_requested()) break;
+        auto made = ThreadStart::start(
+            [self, source](std::stop_token stop) {
+                const AVAudioFormat format = source->format();
+                const auto start = std::chrono::steady_clock::now();
+                std::int64_t frames = 0;
+                std::mutex waitMutex;
+                std::condition_variable_any wake;
+                while (!stop.stop_requested()) {
+                    const AVAudioFrameCount size = self->bufferSize();
+                    if (!source->isLive()) {
+                        const auto due =
+                            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>((frames + size) / format.sampleRate()));
+                        std::unique_lock lock(waitMutex);
+                        wake.wait_until(lock, stop, due, [] { return false; });
+                        if (stop.stop_requested()) break;
+                    }
+                    auto buffer = std::make_shared<AVAudioPCMBuffer>(format, size);
+                    if (!source->read(*buffer)) break;
+                    frames += size;
+                    self->deliver(buffer, format.sampleRate());
                 }
-                auto buffer = std::make_shared<AVAudioPCMBuffer>(format, size);
-                if (!source->read(*buffer)) break;
-                frames += size;
-                self->deliver(buffer, format.sampleRate());
-            }
-        });
+            },
+            &why);
+        if (!made) return false;
+        audioThread = std::move(*made);
+        return true;
     }
 };
 
@@ -160,8 +167,14 @@ std::optional<NSError> AVAudioEngine::startAndReturnError() {
     if (RunLoop::main().isVirtual() && !source->isLive()) {
         core_->clockStart = RunLoop::main().now();
         core_->scheduleNextDelivery();
-    } else {
-        core_->startAudioThread();
+    } else if (std::string why; !core_->startAudioThread(why)) {
+        // Nothing would take the audio: the engine does not run, and says why.
+        core_->running = false;
+        ++core_->generation;
+        core_->runningSource->close();
+        core_->runningSource.reset();
+        return NSError{AVFAudioErrorDomain, -10851,
+                       "The audio input could not start: " + ThreadStart::failure(why)};
     }
     return std::nullopt;
 }

@@ -8,7 +8,9 @@
 
 #include "platform/avfaudio/AVAudioInputSource.h"
 #include "platform/avfaudio/LazySoundLibraries.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/ThreadStart.h"
 
 namespace platform {
 
@@ -143,8 +145,21 @@ bool AVAudioPlayer::play() {
         std::unique_ptr<SNDFILE, SoundFileCloser> file(sf_open(url_.c_str(), SFM_READ, &info));
         if (file && info.channels > 0) {
             if (auto pcm = openOutput(device, info)) {
-                throughOutput_ = true;
-                output_ = std::jthread(writeToOutput, std::move(pcm), std::move(file), info.channels);
+                std::string why;
+                auto made = ThreadStart::start(
+                    [pcm = std::move(pcm), file = std::move(file),
+                     channels = info.channels](std::stop_token stop) mutable {
+                        writeToOutput(stop, std::move(pcm), std::move(file), channels);
+                    },
+                    &why);
+                throughOutput_ = made.has_value();
+                if (made) {
+                    output_ = std::move(*made);
+                } else {
+                    // Played without a sound, as on a machine without an output.
+                    console().print("AVAudioPlayer: " + url_.string() +
+                                    " is not heard: " + ThreadStart::failure(why));
+                }
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadStart.h"
 
 namespace platform {
 
@@ -37,39 +38,59 @@ struct DispatchQueue::Worker {
         bool abandoned = false;
     };
     std::shared_ptr<State> state = std::make_shared<State>();
-    std::thread thread;
+    // Started with the first block, and again with the next one when the system had none to give.
+    std::jthread thread;
+    std::mutex startMutex;
+    // The last start failed and was told.
+    bool startFailureTold = false;
 
-    Worker() {
-        thread = std::thread([state = state] {
-            while (true) {
-                WorkItem item;
-                {
+    // The worker's thread, running or started now; false when none could be made.
+    bool started() {
+        std::lock_guard lock(startMutex);
+        if (thread.joinable()) return true;
+        std::string why;
+        auto made = ThreadStart::start(
+            [state = state] {
+                while (true) {
+                    WorkItem item;
+                    {
+                        std::unique_lock lock(state->mutex);
+                        state->cv.wait(lock, [&] { return state->stopping || !state->items.empty(); });
+                        if (state->items.empty()) return;
+                        item = std::move(state->items.front());
+                        state->items.pop_front();
+                        state->running = true;
+                    }
+                    item.work();
+                    // What the block holds goes as it ends, on this thread: nothing of it is left to a
+                    // later turn, nor to the program's end.
+                    item.work = nullptr;
                     std::unique_lock lock(state->mutex);
-                    state->cv.wait(lock, [&] { return state->stopping || !state->items.empty(); });
-                    if (state->items.empty()) return;
-                    item = std::move(state->items.front());
-                    state->items.pop_front();
-                    state->running = true;
+                    state->running = false;
+                    // The program has ended around it: the main loop and whatever the completion holds
+                    // may be gone. The thread waits for the process to end, touching nothing.
+                    if (state->abandoned) state->cv.wait(lock, [] { return false; });
+                    // Moved out, not copied: nothing of the completion is left to be destroyed on this
+                    // thread. Queued before the count ends, so that a clock waiting for the count finds it.
+                    if (item.completion) RunLoop::main().schedule(0, std::move(item.completion));
+                    if (item.counted) RunLoop::main().endExternalWork(item.forTheEndToo);
                 }
-                item.work();
-                // What the block holds goes as it ends, on this thread: nothing of it is left to a
-                // later turn, nor to the program's end.
-                item.work = nullptr;
-                std::unique_lock lock(state->mutex);
-                state->running = false;
-                // The program has ended around it: the main loop and whatever the completion holds
-                // may be gone. The thread waits for the process to end, touching nothing.
-                if (state->abandoned) state->cv.wait(lock, [] { return false; });
-                // Moved out, not copied: nothing of the completion is left to be destroyed on this
-                // thread. Queued before the count ends, so that a clock waiting for the count finds it.
-                if (item.completion) RunLoop::main().schedule(0, std::move(item.completion));
-                if (item.counted) RunLoop::main().endExternalWork(item.forTheEndToo);
-            }
-        });
+            },
+            &why);
+        if (made) {
+            thread = std::move(*made);
+            startFailureTold = false;
+            return true;
+        }
+        if (!startFailureTold)
+            console().print("Background work runs on the main thread: " + ThreadStart::failure(why));
+        startFailureTold = true;
+        return false;
     }
     // At the program's end a block still running is not waited for: it may never end (a worker
     // stuck on its input), and the program must end all the same once its saves are made.
     ~Worker() {
+        if (!thread.joinable()) return;
         bool abandon;
         {
             std::lock_guard lock(state->mutex);
@@ -85,6 +106,18 @@ struct DispatchQueue::Worker {
     }
 
     void add(WorkItem item) {
+        if (!started()) {
+            // Without a thread of its own the work is done all the same, on the main loop after
+            // the caller's turn, rather than lost or waited for without end.
+            auto shared = std::make_shared<WorkItem>(std::move(item));
+            RunLoop::main().schedule(0, [shared] {
+                shared->work();
+                shared->work = nullptr;
+                if (shared->completion) RunLoop::main().schedule(0, std::move(shared->completion));
+                if (shared->counted) RunLoop::main().endExternalWork(shared->forTheEndToo);
+            });
+            return;
+        }
         {
             std::lock_guard lock(state->mutex);
             state->items.push_back(std::move(item));

@@ -540,7 +540,7 @@ std::optional<NSError> NSFileManager::writeAtomically(const std::string& path, s
 }
 
 std::optional<NSError> NSFileManager::writeAtomically(const std::string& path, const BytesProducer& produce,
-                                                      double folderWait) const {
+                                                      double folderWait, const PlaceCheck& placing) const {
     const std::string what = "The file “" + path + "” could not be saved";
     if (path.empty() || path.back() == '/') return NSError::posix(EISDIR, what);
     NSError loop;
@@ -589,6 +589,8 @@ std::optional<NSError> NSFileManager::writeAtomically(const std::string& path, c
     // the same.
     const bool durable = !isTemporary(*resolved);
     int err = temporary.finish(durable);
+    if (!err && placing)
+        if (auto refused = placing(temporary.path())) return refused;
     if (!err && ::rename(temporary.path().c_str(), resolved->c_str()) != 0) err = errno;
     if (err) return NSError::posix(err, what);
     temporary.placed();

@@ -72,8 +72,12 @@ public:
     // write up, which leaves the file as it was and is returned as it is.
     using BytesWriter = std::function<bool(std::string_view)>;
     using BytesProducer = std::function<std::optional<NSError>(const BytesWriter& write)>;
+    // `placing`, when given, hears the temporary file's path once its bytes are on disk, just before
+    // it takes its place: an error it returns gives the write up as `produce`'s does.
+    using PlaceCheck = std::function<std::optional<NSError>(const std::string& temporaryPath)>;
     std::optional<NSError> writeAtomically(const std::string& path, const BytesProducer& produce,
-                                           double folderWait = kFolderLockWait) const;
+                                           double folderWait = kFolderLockWait,
+                                           const PlaceCheck& placing = nullptr) const;
 
     // Writes `bytes` as a new file, never in place of another: under the first of `pathFor(1)`,
     // `pathFor(2)`... that nothing (not even a link) holds at the moment the finished file takes

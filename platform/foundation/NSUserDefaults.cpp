@@ -178,6 +178,8 @@ std::string fileIdentity(const std::string& path) {
 constexpr std::string_view kSetMark = "+";
 constexpr std::string_view kRemovedMark = "-";
 constexpr std::string_view kBesideKey = "file";
+// And the file a worker was putting in its place as the end wrote: the changes hold beside it too.
+constexpr std::string_view kNextBesideKey = "next";
 
 // About the bytes `value` takes in the file.
 std::size_t lengthOf(const PlistValue& value) {
@@ -247,12 +249,44 @@ void NSUserDefaults::beginEnd() {
 
 bool NSUserDefaults::synchronizeAtEnd() {
     beginEnd();
-    return synchronize();
+    bool written = false;
+    if (takeWriteTurn(kEndWaitForWorker)) {
+        written = writeLocked(NSFileManager::kFolderLockWait, false);
+        leaveWriteTurn();
+    } else {
+        written = writeBesideWorker(NSFileManager::kFolderLockWait);
+    }
+    reportFailure();
+    return written;
+}
+
+bool NSUserDefaults::takeWriteTurn(std::optional<double> wait) {
+    std::unique_lock lock(mutex_);
+    auto free = [&] { return !writing_; };
+    if (!wait)
+        turnLeft_.wait(lock, free);
+    else if (!turnLeft_.wait_for(lock, std::chrono::duration<double>(*wait), free))
+        return false;
+    writing_ = true;
+    return true;
+}
+
+void NSUserDefaults::leaveWriteTurn() {
+    {
+        std::lock_guard lock(mutex_);
+        writing_ = false;
+    }
+    turnLeft_.notify_all();
 }
 
 void NSUserDefaults::setPieceWrittenHook(std::function<void()> hook) {
     std::lock_guard lock(mutex_);
     pieceWritten_ = std::move(hook);
+}
+
+void NSUserDefaults::setPlacingHook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    placingHook_ = std::move(hook);
 }
 
 void NSUserDefaults::resetStandardUserDefaults() {
@@ -309,6 +343,8 @@ void NSUserDefaults::foldChanges(const std::string& file) {
     auto* dict = read.root ? std::get_if<PlistValue::Dictionary>(&read.root->value) : nullptr;
     const PlistValue* beside = dict ? dict->find(kBesideKey) : nullptr;
     const std::string* besideFile = beside ? std::get_if<std::string>(&beside->value) : nullptr;
+    const PlistValue* next = dict ? dict->find(kNextBesideKey) : nullptr;
+    const std::string* nextFile = next ? std::get_if<std::string>(&next->value) : nullptr;
     if (read.outOfMemory) return;
     if (!besideFile) {
         // What the last end changed is lost, and said so; its bytes are kept.
@@ -329,7 +365,7 @@ void NSUserDefaults::foldChanges(const std::string& file) {
         });
         return;
     }
-    if (*besideFile != file) {
+    if (*besideFile != file && !(nextFile && *nextFile == file)) {
         // Written beside a file that a whole-file write has replaced since, with these changes.
         auto lock = files.lockFolderOf(path_, 0);
         if (lock.held()) ::unlink(path.c_str());
@@ -645,12 +681,14 @@ void NSUserDefaults::finishSettledWrite() {
     {
         std::lock_guard lock(mutex_);
         writeScheduled_ = false;
+        // The end's own write makes it.
+        if (ending_) return;
         ++settledWrites_;
     }
     // Made on a worker: a long transcript is written at the disk's pace while the window goes on
     // drawing and a termination is heard. The main loop counts it as outside work, so that a
-    // virtual clock waits for it and the termination's settling lets it end.
-    RunLoop::main().beginExternalWork();
+    // virtual clock waits for it; the end does not wait for it, as it writes what changed itself.
+    RunLoop::main().beginExternalWork(false);
     DispatchQueue::global(DispatchQoS::Background).async([self = shared_from_this()] {
         // The folder is held by now, or the wait is over: a folder still held fails at once.
         self->write(0, true);
@@ -663,7 +701,7 @@ void NSUserDefaults::finishSettledWrite() {
         RunLoop::main().schedule(0, [weak] {
             if (auto store = weak.lock()) store->reportFailure();
         });
-        RunLoop::main().endExternalWork();
+        RunLoop::main().endExternalWork(false);
     });
 }
 
@@ -687,49 +725,88 @@ void NSUserDefaults::reportFailure() {
 bool NSUserDefaults::write(double folderWait, bool settled) {
     // One write at a time, each of a later state than the one before; the store itself stays
     // free to read and change while the file is written.
-    std::lock_guard writing(writeMutex_);
+    takeWriteTurn(std::nullopt);
+    const bool written = writeLocked(folderWait, settled);
+    leaveWriteTurn();
+    return written;
+}
+
+bool NSUserDefaults::writeLocked(double folderWait, bool settled) {
+    Snapshot snapshot;
     {
         std::lock_guard lock(mutex_);
         if (!dirty_) return true;
         if (persistenceBlocked_) return false;
+        // Handed to the worker before the end began: the end's own write makes it.
+        if (settled && ending_) return false;
+        if (!takeSnapshotLocked(snapshot)) return true;
     }
-    Snapshot snapshot;
-    if (!takeSnapshot(snapshot)) return true;
     NSFileManager::defaultManager().createDirectoryAtPath_withIntermediateDirectories(
         std::filesystem::path(path_).parent_path().string(), true);
     std::string why;
     std::optional<NSError> error;
     if (snapshot.changesOnly) {
-        error = writeChanges(snapshot.entries, snapshot.removed, why, folderWait);
+        error = writeChanges(snapshot, why, folderWait);
     } else {
         bool givenUp = false;
         error = writeWhole(snapshot, settled, folderWait, why, givenUp);
-        if (givenUp) {
-            // The end's write, made here on the worker, with the folder still free; the test's
-            // hook is for the settled write alone.
-            if (!takeSnapshot(snapshot)) return true;
-            snapshot.pieceWritten = nullptr;
-            // A small store is written whole, as it always was.
-            error = snapshot.changesOnly ? writeChanges(snapshot.entries, snapshot.removed, why, folderWait)
-                                         : writeWhole(snapshot, false, folderWait, why, givenUp);
-        }
-        if (!error && !snapshot.changesOnly) {
+        // The file stays as it was, and the end writes what changed: nothing failed.
+        if (givenUp) return false;
+        if (!error) {
             // The file holds every change the side file held: it goes, after the file is in place.
-            // Should it outlast a crash here, it names a file that is no longer there.
-            ::unlink(changesPath().c_str());
+            // Should it outlast a crash here, it names a file that is no longer there. One the end
+            // wrote meanwhile holds changes since, and names this file too.
+            bool endWrote = false;
+            {
+                std::lock_guard lock(mutex_);
+                endWrote = endWroteBeside_;
+                tidying_ = !endWrote;
+            }
+            if (!endWrote) {
+                ::unlink(changesPath().c_str());
+                {
+                    std::lock_guard lock(mutex_);
+                    tidying_ = false;
+                }
+                turnLeft_.notify_all();
+            }
         }
     }
     return recordWrite(snapshot, error, why);
 }
 
-bool NSUserDefaults::takeSnapshot(Snapshot& snapshot) {
-    std::lock_guard lock(mutex_);
+bool NSUserDefaults::writeBesideWorker(double folderWait) {
+    Snapshot snapshot;
+    std::string nextFile;
+    {
+        // A worker removing the side file after its own file took its place removes it first. One
+        // stuck there is in the folder's own calls, as this write would be: it is given as long as
+        // the worker's write was, then written over.
+        std::unique_lock lock(mutex_);
+        turnLeft_.wait_for(lock, std::chrono::duration<double>(kEndWaitForWorker), [&] { return !tidying_; });
+        if (!dirty_) return true;
+        if (persistenceBlocked_) return false;
+        // From here on the worker's file never takes its place, unless it is doing so already.
+        endWroteBeside_ = true;
+        if (placing_) nextFile = placingFile_;
+        if (!takeSnapshotLocked(snapshot, true)) return true;
+    }
+    console().print("Preferences: a save of the whole file is still under way; the changes are "
+                    "written beside it");
+    std::string why;
+    auto error = writeChanges(snapshot, why, folderWait, nextFile);
+    return recordWrite(snapshot, error, why);
+}
+
+bool NSUserDefaults::takeSnapshotLocked(Snapshot& snapshot, bool changesOnly) {
     if (!dirty_) return false;
     snapshot.entries = entries_;
     snapshot.generation = generation_;
+    snapshot.since = fileGeneration_;
     snapshot.pieceWritten = pieceWritten_;
-    snapshot.changesOnly = false;
-    if (ending_) {
+    snapshot.placing = placingHook_;
+    snapshot.changesOnly = changesOnly;
+    if (ending_ && !changesOnly) {
         std::size_t length = 0;
         for (const auto& entry : entries_)
             length += entry.key.size() + lengthOf(*entry.value);
@@ -752,7 +829,7 @@ std::optional<NSError> NSUserDefaults::writeWhole(const Snapshot& snapshot, bool
     // stays as it was. A newer change waits for it instead: were each write given up for the
     // next, a dictation changing the store every few seconds would never see one finish.
     givenUp = false;
-    return NSFileManager::defaultManager().writeAtomically(
+    auto error = NSFileManager::defaultManager().writeAtomically(
         path_,
         [&](const NSFileManager::BytesWriter& write) -> std::optional<NSError> {
             auto piece = [&](std::string_view bytes) {
@@ -772,7 +849,25 @@ std::optional<NSError> NSUserDefaults::writeWhole(const Snapshot& snapshot, bool
             if (why.empty()) return std::nullopt;
             return NSError{NSCocoaErrorDomain, NSFileWriteUnknownError, why};
         },
-        folderWait);
+        folderWait,
+        [&](const std::string& temporary) -> std::optional<NSError> {
+            // What the file will be once in place: a rename keeps it.
+            const std::string next = fileIdentity(temporary);
+            {
+                std::lock_guard lock(mutex_);
+                if (endWroteBeside_) {
+                    givenUp = true;
+                    return NSError{NSCocoaErrorDomain, NSFileWriteUnknownError, "given up"};
+                }
+                placing_ = true;
+                placingFile_ = next;
+            }
+            if (snapshot.placing) snapshot.placing();
+            return std::nullopt;
+        });
+    std::lock_guard lock(mutex_);
+    placing_ = false;
+    return error;
 }
 
 bool NSUserDefaults::recordWrite(const Snapshot& snapshot, const std::optional<NSError>& error,
@@ -800,28 +895,28 @@ bool NSUserDefaults::recordWrite(const Snapshot& snapshot, const std::optional<N
     return true;
 }
 
-std::optional<NSError> NSUserDefaults::writeChanges(const std::vector<Entry>& snapshot,
-                                                    const std::vector<std::string>& removed, std::string& why,
-                                                    double folderWait) {
+std::optional<NSError> NSUserDefaults::writeChanges(const Snapshot& snapshot, std::string& why,
+                                                    double folderWait, const std::string& nextFile) {
     std::vector<std::string> names;
     std::vector<const PlistValue*> values;
     const PlistValue beside{fileIdentity(path_)};
+    const PlistValue next{nextFile};
     const PlistValue gone{true};
     names.emplace_back(kBesideKey);
     values.push_back(&beside);
-    std::uint64_t since = 0;
-    {
-        std::lock_guard lock(mutex_);
-        since = fileGeneration_;
+    if (!nextFile.empty()) {
+        names.emplace_back(kNextBesideKey);
+        values.push_back(&next);
     }
-    for (const auto& entry : snapshot) {
-        if (entry.changed <= since) continue;
+    for (const auto& entry : snapshot.entries) {
+        if (entry.changed <= snapshot.since) continue;
         names.push_back(std::string(kSetMark) + entry.key);
         values.push_back(entry.value.get());
     }
-    for (const auto& key : removed) {
+    for (const auto& key : snapshot.removed) {
         // Set again since, and written as set.
-        if (std::any_of(snapshot.begin(), snapshot.end(), [&](const Entry& e) { return e.key == key; }))
+        if (std::any_of(snapshot.entries.begin(), snapshot.entries.end(),
+                        [&](const Entry& e) { return e.key == key; }))
             continue;
         names.push_back(std::string(kRemovedMark) + key);
         values.push_back(&gone);

@@ -18,6 +18,12 @@
 // in a side file written beside that very file, and the next whole-file write removes it once
 // its own file is in place. A side file found beside another file (a crash between that write and
 // the removal) is out of date and is dropped.
+//
+// The end never waits for a worker's write: one that does not let go at once (stuck on a busy or
+// network disk before its next piece) is left to it, and the end writes every change since the
+// file on disk into the side file itself, whatever the size of the store. The worker's write then
+// never takes its place; one already taking it as the end writes holds a state the side file's
+// changes are a later state of, and the side file names that file too.
 
 #include <condition_variable>
 #include <cstdint>
@@ -91,6 +97,9 @@ public:
 
     // The store above which the end writes only the changes, beside the file.
     static constexpr std::size_t kChangesAsideAbove = std::size_t(1) << 20;
+    // How long the end lets a worker's write take to let go (it does at its next piece) before it
+    // writes the changes beside it.
+    static constexpr double kEndWaitForWorker = 0.5;
     // The program is ending: a settled write of the whole file under way is given up at its next
     // piece, and from now on a write of a store larger than kChangesAsideAbove writes only what
     // changed since the file was last written, into the side file.
@@ -104,8 +113,10 @@ public:
     // Where the end writes the changes of a large store.
     std::string changesPath() const { return path_ + ".changes"; }
 
-    // Test hook: called on the writing thread after each piece of a whole-file write is written.
+    // Test hooks, called on the writing thread: after each piece of a whole-file write is written,
+    // and once such a write is bound to take its place (just before it does).
     void setPieceWrittenHook(std::function<void()> hook);
+    void setPlacingHook(std::function<void()> hook);
 
     explicit NSUserDefaults(std::string path);
     ~NSUserDefaults();
@@ -131,11 +142,11 @@ private:
     // Folds in the side file written beside the file that was at the path as the store loaded
     // (`file`, as fileIdentity tells it); drops one written beside another.
     void foldChanges(const std::string& file);
-    // Writes the keys changed since the file was written into the side file. Called with
-    // `writeMutex_` held.
-    std::optional<NSError> writeChanges(const std::vector<Entry>& snapshot,
-                                        const std::vector<std::string>& removed, std::string& why,
-                                        double folderWait);
+    struct Snapshot;
+    // Writes the keys changed since the file was written (`snapshot.since`) into the side file,
+    // naming the file it is beside and, when not empty, the file a worker is putting in its place.
+    std::optional<NSError> writeChanges(const Snapshot& snapshot, std::string& why, double folderWait,
+                                        const std::string& nextFile = {});
     // Called with `mutex_` held.
     const Entry* find(const std::string& key) const;
     // Sets `key` to `node`, which holds `replaced` characters that could not be stored as given.
@@ -144,20 +155,34 @@ private:
     // another program holds; a settled write is given up for a newer change or the end. False
     // when it could not be written, or was given up.
     bool write(double folderWait, bool settled = false);
+    // The same in the write's turn.
+    bool writeLocked(double folderWait, bool settled);
+    // One write at a time: the turn, waited for `wait` seconds at most (as long as it takes when
+    // none); false when the wait ran out.
+    bool takeWriteTurn(std::optional<double> wait);
+    void leaveWriteTurn();
+    // The end's write beside a worker's write that keeps its turn: the changes, into the side
+    // file.
+    bool writeBesideWorker(double folderWait);
     // What a write writes: the store as it was taken, its values shared, not copied.
     struct Snapshot {
         std::vector<Entry> entries;
         // The keys removed since the file was written, for a write of the changes only.
         std::vector<std::string> removed;
         std::uint64_t generation = 0;
+        // The change the file on disk holds the store as of.
+        std::uint64_t since = 0;
         bool changesOnly = false;
         std::function<void()> pieceWritten;
+        std::function<void()> placing;
     };
     // Takes what the store holds now; false when nothing is left to write. The whole file, unless
-    // the program ends and that would take longer than what changed.
-    bool takeSnapshot(Snapshot& snapshot);
+    // the program ends and that would take longer than what changed, or `changesOnly`. Called with
+    // `mutex_` held.
+    bool takeSnapshotLocked(Snapshot& snapshot, bool changesOnly = false);
     // Writes the whole file; a settled write is given up (`givenUp`) at its next piece once the
-    // program ends. Called with `writeMutex_` held.
+    // program ends, and any is before it takes its place once the end wrote beside it. Called in
+    // the write's turn.
     std::optional<NSError> writeWhole(const Snapshot& snapshot, bool settled, double folderWait,
                                       std::string& why, bool& givenUp);
     // Keeps what the write of `snapshot` came to; false when it failed.
@@ -168,7 +193,11 @@ private:
     void reportFailure();
 
     mutable std::mutex mutex_;
-    std::mutex writeMutex_;
+    // A write has the turn; a worker removes the side file after its whole file took its place
+    // (so that the removal and the end's own side file come one after the other).
+    bool writing_ = false;
+    bool tidying_ = false;
+    std::condition_variable turnLeft_;
     std::string path_;
     std::vector<Entry> entries_;
     bool dirty_ = false;
@@ -181,7 +210,13 @@ private:
     std::uint64_t fileGeneration_ = 0;
     std::vector<std::pair<std::string, std::uint64_t>> removed_;
     bool ending_ = false;
+    // The end wrote the changes beside a worker's write, which from then on never takes its place.
+    bool endWroteBeside_ = false;
+    // A worker's whole file is taking its place; what the file will then be, as fileIdentity tells.
+    bool placing_ = false;
+    std::string placingFile_;
     std::function<void()> pieceWritten_;
+    std::function<void()> placingHook_;
     bool writeScheduled_ = false;
     bool persistenceBlocked_ = false;
     // The last write failed; and the failure not yet told.

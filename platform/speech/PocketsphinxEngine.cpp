@@ -15,6 +15,7 @@
 
 #include "platform/foundation/LazyLibrary.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadStart.h"
 #include "platform/speech/SpokenPunctuation.h"
 
 // The engine is opened when the speech model is first loaded.
@@ -550,7 +551,22 @@ void PocketsphinxEngine::start(const SpeechEngineConfiguration& configuration,
         }
         signal->wake.notify_one();
     });
-    worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    std::string why;
+    auto worker = ThreadStart::start([this](std::stop_token stop) { run(stop); }, &why);
+    if (!worker) {
+        // Nothing would hear the audio: the start is refused, and nothing is left counted.
+        audio->stopListening();
+        {
+            std::lock_guard lock(signal_->mutex);
+            signal_->done = true;
+            if (signal_->busy) RunLoop::main().endExternalWork();
+            signal_->busy = false;
+        }
+        refuseStart(speechError(SFSpeechErrorCodeNotStarted,
+                                "The recording could not start: " + ThreadStart::failure(why)));
+        return;
+    }
+    worker_ = std::move(*worker);
 }
 
 void PocketsphinxEngine::cancel() {

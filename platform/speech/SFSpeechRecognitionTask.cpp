@@ -46,6 +46,10 @@ void SFSpeechRecognitionTask::begin(std::unique_ptr<SpeechEngine> engine,
     engine_->start(configuration, std::move(callbacks), std::move(audio));
 }
 
+std::optional<NSError> SFSpeechRecognitionTask::startRefusal() const {
+    return engine_ ? engine_->startRefusal() : std::nullopt;
+}
+
 void SFSpeechRecognitionTask::failAfter(double delay, NSError error) {
     state_ = SFSpeechRecognitionTaskState::running;
     std::weak_ptr<SFSpeechRecognitionTask> weak = weak_from_this();

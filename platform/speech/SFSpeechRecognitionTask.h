@@ -50,6 +50,8 @@ public:
     bool isCancelled() const { return cancelled_; }
     bool isFinishing() const { return state_ == SFSpeechRecognitionTaskState::finishing; }
     const std::optional<NSError>& error() const { return error_; }
+    // Why its engine could not start, known as the task is made: its error follows all the same.
+    std::optional<NSError> startRefusal() const;
 
     // Ends recognition at once: one "canceled" error follows, nothing else. Does nothing once the
     // task has ended.

@@ -124,6 +124,11 @@ void SpeechEngine::postFinal(SFTranscription transcription) {
         true);
 }
 
+void SpeechEngine::refuseStart(NSError error) {
+    startRefusal_ = error;
+    postError(std::move(error));
+}
+
 void SpeechEngine::postError(NSError error) {
     post(
         [e = std::move(error)](SpeechEngineCallbacks& c) {

@@ -33,6 +33,8 @@ enum SFSpeechErrorCode : long {
     SFSpeechErrorCodeRequestInUse = 1701,
     SFSpeechErrorCodeEngineFailed = 1702,
     SFSpeechErrorCodeScripted = 1703,
+    // The engine could not start (no thread to be had): the task never heard anything.
+    SFSpeechErrorCodeNotStarted = 1704,
 };
 
 NSError speechError(SFSpeechErrorCode code, const std::string& description);
@@ -64,6 +66,9 @@ public:
     virtual void cancel();
 
     bool hasFinished() const { return events_->finished.load(); }
+    // Main thread, right after start(): why the engine could not start, when it could not. Its
+    // error is posted as well, as any engine's end.
+    const std::optional<NSError>& startRefusal() const { return startRefusal_; }
     // Main thread: waits until `deadline` at most for the engine's end (its final result or error)
     // and delivers it at once, ahead of the partial results still on their way (which the end makes
     // stale); false when it did not come in time. For an end that cannot wait for the run loop.
@@ -94,6 +99,8 @@ protected:
     void noteHeard(SFTranscription transcription, std::int64_t upTo);
     void postFinal(SFTranscription transcription);
     void postError(NSError error);
+    // The start could not be made: told at once through startRefusal(), and posted as the error.
+    void refuseStart(NSError error);
 
 private:
     using Call = std::function<void(SpeechEngineCallbacks&)>;
@@ -112,6 +119,7 @@ private:
     static std::pair<SpeechEngineCallbacks, Call> takeEnd(Events& events);
 
     SpeechEngineConfiguration configuration_;
+    std::optional<NSError> startRefusal_;
     std::shared_ptr<AudioCapture::Reader> audio_;
     std::shared_ptr<Events> events_ = std::make_shared<Events>();
 };

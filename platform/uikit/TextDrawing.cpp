@@ -10,6 +10,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include "platform/foundation/ThreadStart.h"
 #include "platform/uikit/FontLookups.h"
 #include "platform/uikit/ShownText.h"
 #include "platform/uikit/TextLayoutLines.h"
@@ -211,7 +212,10 @@ PangoFontMap* pointsFontMap(PangoFontMap* map) {
 
 void TextDrawing::readFontsAhead() {
     static std::once_flag started;
-    std::call_once(started, [] { std::thread(loadFontRules).detach(); });
+    // Without a thread the rules are read where they are first needed, as without reading ahead.
+    std::call_once(started, [] {
+        if (auto reader = ThreadStart::start(loadFontRules)) reader->detach();
+    });
 }
 
 PangoFontMap* TextDrawing::sharedFontMap() {

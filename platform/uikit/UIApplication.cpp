@@ -159,6 +159,9 @@ void UIApplication::terminateAndSettle(double timeout) {
     loop.runUntil([] { return NSFileManager::folderWaitsPending() == 0; },
                   NSFileManager::kFolderLockWait + 1);
     loop.runUntilIdle();
+    // The preferences the termination changed, written here rather than on their worker, which
+    // may be held up by a whole-file write (the end writes what changed beside it).
+    NSUserDefaults::synchronizeStandardUserDefaults();
 }
 
 int UIApplication::runMainLoop() {

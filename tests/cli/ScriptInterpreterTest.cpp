@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "platform/avfaudio/AVAudioSession.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/ThreadStart.h"
 #include "platform/uikit/UIApplication.h"
 #include "tests/support/PlatformTest.h"
 
@@ -183,4 +186,87 @@ TEST_F(ScriptInterpreterTest, OnTheRealClockAWaitLastsItsSecondsAndTheLoopTurnsW
     ASSERT_TRUE(ran);
     EXPECT_LT(std::chrono::duration<double>(*ran - marks[0]).count(), 0.8);
     EXPECT_LT(*ran, ended);
+}
+
+// No thread to be had for the wait on the next line (the process at its limit of threads): the
+// script's input is read on the main thread, every line of it, with the loop turning meanwhile,
+// rather than read as its end.
+TEST_F(ScriptInterpreterTest, WithNoThreadToBeHadTheInputIsReadOnTheMainThreadAndTheLoopTurnsMeanwhile) {
+    auto& loop = platform::RunLoop::main();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int marks = 0;
+    bool ran = false;
+    auto extend = [&](ScriptInterpreter& interpreter) {
+        interpreter.addCommand("mark", "mark", [&](ScriptInterpreter&, const ScriptLine&) {
+            std::lock_guard lock(mutex);
+            ++marks;
+            loop.schedule(0.3, [&] {
+                std::lock_guard lock(mutex);
+                ran = true;
+                changed.notify_all();
+            });
+        });
+    };
+    platform::ThreadStart::refuseForTesting(true);
+    int typed[2];
+    ASSERT_EQ(pipe(typed), 0);
+    const int standardInput = dup(STDIN_FILENO);
+    dup2(typed[0], STDIN_FILENO);
+    close(typed[0]);
+    bool turned = false;
+    std::thread typist([&] {
+        const std::string first = "mark\n", rest = "mark\nshow\n";
+        EXPECT_EQ(write(typed[1], first.data(), first.size()), ssize_t(first.size()));
+        {
+            // The task the first line queued runs while the next line is awaited.
+            std::unique_lock lock(mutex);
+            turned = changed.wait_for(lock, std::chrono::seconds(20), [&] { return ran; });
+        }
+        EXPECT_EQ(write(typed[1], rest.data(), rest.size()), ssize_t(rest.size()));
+        close(typed[1]);
+    });
+    const int code = runScript("-", extend, true);
+    typist.join();
+    dup2(standardInput, STDIN_FILENO);
+    close(standardInput);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(turned) << "the loop stood still while the next line was awaited";
+    EXPECT_EQ(marks, 2) << "the input ended early";
+    EXPECT_TRUE(consoleHas("The script's input is read on the main thread: no thread could be made "
+                           "(Resource temporarily unavailable)"));
+}
+
+// `terminate` ends the program as SIGTERM does: at once, whatever other threads still owe the
+// screen (a long page laid out for it after a Preview that failed), neither settling the line
+// before it nor waiting after it; the termination itself waits only for what it needs. A line
+// other than `terminate` still finds what the line before set going answered.
+TEST_F(ScriptInterpreterTest, TerminateEndsAtOnceWhateverOtherThreadsStillOweTheScreen) {
+    using Clock = std::chrono::steady_clock;
+    auto& loop = platform::RunLoop::main();
+    std::optional<std::thread> answer;
+    bool answered = false;
+    std::vector<bool> seen;
+    auto extend = [&](ScriptInterpreter& interpreter) {
+        interpreter.addCommand("lag", "lag", [&](ScriptInterpreter&, const ScriptLine&) {
+            loop.beginExternalWork(false); // only shown: never answered during the script
+        });
+        interpreter.addCommand("ask", "ask", [&](ScriptInterpreter&, const ScriptLine&) {
+            loop.beginExternalWork(false);
+            answer.emplace([&] {
+                loop.schedule(0, [&] { answered = true; });
+                loop.endExternalWork(false);
+            });
+        });
+        interpreter.addCommand("probe", "probe",
+                               [&](ScriptInterpreter&, const ScriptLine&) { seen.push_back(answered); });
+    };
+    const auto began = Clock::now();
+    EXPECT_EQ(runScript("ask\nprobe\nlag\nterminate\n", extend), 0);
+    const double took = std::chrono::duration<double>(Clock::now() - began).count();
+    if (answer) answer->join();
+    loop.endExternalWork(false);
+    EXPECT_LT(took, 10) << "the end waited for what only the screen needed";
+    EXPECT_TRUE(consoleHas("app going to terminate"));
+    EXPECT_EQ(seen, std::vector<bool>{true}) << "a line ran before the answer to the one before it";
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSLocale.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/ThreadStart.h"
 #include "platform/speech/PocketsphinxEngine.h"
 #include "tests/dictation/DictationTestSupport.h"
 #include "tests/dictation/PhrasesWithPauses.h"
@@ -189,4 +190,33 @@ TEST_F(DictationScreenTest, AStopWithTheDecoderSecondsBehindBringsEveryWordBefor
         EXPECT_EQ(difference.extra, 0u) << heard;
     }
     UIApplication::sharedApplication().simulateBecomeActive();
+}
+
+// No thread to be had (the process at its limit of threads): the recording is refused with its
+// alert, as a start that fails, rather than ending the program; what was dictated before stays,
+// nothing is left running or counted, and the next tap, with threads to be had again, records.
+TEST_F(DictationScreenTest, WithNoThreadToBeHadPressingRecordRefusesTheRecordingWithItsAlert) {
+    ASSERT_NO_FATAL_FAILURE(hearTheDemoRecording());
+    show();
+    screen->Clipboard->setText(" dictated before");
+    ThreadStart::refuseForTesting(true);
+    record();
+    auto refused = alert();
+    ASSERT_TRUE(refused) << "no alert told the refusal";
+    EXPECT_NE(refused->title().value_or("").find("no thread could be made"), std::string::npos)
+        << refused->title().value_or("");
+    EXPECT_FALSE(screen->audioEngine->isRunning());
+    EXPECT_EQ(screen->Clipboard->text(), " dictated before");
+    EXPECT_TRUE(RunLoop::main().settleExternalWork(5)) << "the refused start left work counted";
+    refused->dismissViewControllerAnimated_completion(false, nullptr);
+    runUntilIdle();
+
+    ThreadStart::refuseForTesting(false);
+    ASSERT_TRUE(screen->recordButton->isEnabled());
+    record();
+    EXPECT_FALSE(alert());
+    EXPECT_TRUE(screen->audioEngine->isRunning());
+    screen->recordButton->tap();
+    RunLoop::main().runUntil([&] { return !screen->isFinalStopped; }, 30);
+    EXPECT_EQ(screen->Clipboard->text().rfind(" dictated before", 0), 0u);
 }

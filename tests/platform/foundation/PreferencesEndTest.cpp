@@ -2,10 +2,12 @@
 // its file, which a start folds in only when it was written beside the file it finds; a whole-file
 // write under way is given up for a newer change or for the end, leaving the file as it was.
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -198,5 +200,108 @@ TEST_F(PreferencesEndTest, AWholeFileWriteUnderWayIsGivenUpForTheEndAndFinishedF
         }
         store.reset();
         EXPECT_EQ(NSUserDefaults((folder / "prefs.plist").string()).integerForKey("n"), end ? 2 : 3);
+    }
+}
+
+// A worker's whole-file write of a long store stops (a busy or network disk) at its first piece,
+// after its last, or as its file takes its place, and stays stopped. The end does not wait for it:
+// it writes what changed beside the file within its bound, and a start finds every change, both
+// while the worker is still stopped (the process ends around it) and after it went on.
+TEST_F(PreferencesEndTest, TheEndWritesWhatChangedWithinItsBoundWhileAWorkersWholeWriteIsHeld) {
+    enum class Hold { FirstPiece, LastPiece, Placing };
+    const std::pair<Hold, const char*> holds[] = {
+        {Hold::FirstPiece, "at its first piece"},
+        {Hold::LastPiece, "after its last piece"},
+        {Hold::Placing, "as its file takes its place"},
+    };
+    for (const auto& [at, name] : holds) {
+        SCOPED_TRACE(name);
+        const fs::path folder = home / ("held" + std::to_string(static_cast<int>(at)));
+        auto store = largeStore(folder, 8u << 20);
+        int whole = 0;
+        store->setPieceWrittenHook([&] { ++whole; });
+        store->setInteger_forKey(10, "n");
+        ASSERT_TRUE(store->synchronize());
+        ASSERT_GT(whole, 2);
+        const std::string file = contents(store->filePath());
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        int pieces = 0;
+        bool held = false;
+        bool released = false;
+        auto hold = [&](std::unique_lock<std::mutex>& lock) {
+            held = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        };
+        store->setPieceWrittenHook([&] {
+            std::unique_lock lock(mutex);
+            ++pieces;
+            if ((at == Hold::FirstPiece && pieces == 1) || (at == Hold::LastPiece && pieces == whole))
+                hold(lock);
+        });
+        store->setPlacingHook([&] {
+            std::unique_lock lock(mutex);
+            if (at == Hold::Placing) hold(lock);
+        });
+        auto release = [&] {
+            {
+                std::lock_guard lock(mutex);
+                released = true;
+            }
+            changed.notify_all();
+        };
+        store->setInteger_forKey(2, "n");
+        runUntilIdle();
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
+        }
+        store->setInteger_forKey(3, "n");
+        store->removeObjectForKey("gone");
+
+        // Should the end wait for the worker after all, the worker is let go after a while, so
+        // that the test fails on the time rather than hanging.
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; })) {
+                released = true;
+                changed.notify_all();
+            }
+        });
+        const auto began = std::chrono::steady_clock::now();
+        const bool written = store->synchronizeAtEnd();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        bool stillHeld = false;
+        {
+            std::lock_guard lock(mutex);
+            stillHeld = !released;
+        }
+        EXPECT_TRUE(written);
+        EXPECT_TRUE(stillHeld) << "the end waited for the worker";
+        EXPECT_LT(took, NSUserDefaults::kEndWaitForWorker + 3) << "the end took " << took << " s";
+        RecordProperty("endSeconds", std::to_string(took));
+        EXPECT_TRUE(contents(store->filePath()) == file) << "the file was written over";
+        if (stillHeld) {
+            // The process ends here, the worker still stopped.
+            NSUserDefaults next((folder / "prefs.plist").string());
+            EXPECT_EQ(next.integerForKey("n"), 3);
+            EXPECT_FALSE(next.objectForKey("gone").has_value());
+            EXPECT_EQ(next.stringForKey("text")->size(), 8u << 20);
+        }
+        release();
+        watchdog.join();
+        ASSERT_TRUE(RunLoop::main().settleExternalWork(60));
+        EXPECT_EQ(othersIn(folder, {store->filePath(), store->changesPath()}), std::vector<std::string>{});
+        if (at != Hold::Placing) {
+            EXPECT_TRUE(contents(store->filePath()) == file) << "a write given up took its place";
+        }
+        store.reset();
+        // Or it ends once the worker went on.
+        NSUserDefaults next((folder / "prefs.plist").string());
+        EXPECT_EQ(next.integerForKey("n"), 3);
+        EXPECT_FALSE(next.objectForKey("gone").has_value());
+        EXPECT_EQ(next.stringForKey("text")->size(), 8u << 20);
     }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -9,6 +10,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSTimer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadStart.h"
 #include "tests/support/PlatformTest.h"
 
 using namespace platform;
@@ -222,5 +224,42 @@ TEST_F(RunLoopTest, AdvanceNeverRunsAheadOfOutsideWork) {
         for (const auto& [input, answer] : answers)
             EXPECT_EQ(answer, input);
         EXPECT_EQ(mostWaiting, 1u);
+    }
+}
+
+// No thread to be had for a queue's worker (the process at its limit of threads): its blocks are
+// done all the same, in order and each before its completion, on the main loop after the caller's
+// turn, and the failure is told; nothing is lost, nothing left counted. (A queue whose worker an
+// earlier case of this process started keeps it: the blocks then run there.)
+TEST_F(RunLoopTest, WithNoThreadToBeHadAQueuesBlocksAreDoneOnTheMainLoopAndTheFailureTold) {
+    ThreadStart::refuseForTesting(true);
+    std::mutex mutex;
+    std::vector<std::string> done;
+    std::vector<std::thread::id> ranOn;
+    std::vector<std::string> told;
+    auto& queue = DispatchQueue::global(DispatchQoS::Utility);
+    for (const std::string name : {"a", "b"})
+        queue.asyncThenMain(
+            [&, name] {
+                std::lock_guard lock(mutex);
+                ranOn.push_back(std::this_thread::get_id());
+                done.push_back(name);
+            },
+            [&, name] {
+                std::lock_guard lock(mutex);
+                EXPECT_NE(std::find(done.begin(), done.end(), name), done.end());
+                told.push_back(name);
+            });
+    ASSERT_TRUE(RunLoop::main().settleExternalWork(5));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(done, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(ranOn.size(), 2u);
+    if (ranOn[0] == std::this_thread::get_id()) {
+        const auto lines = consoleLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "Background work runs on the main thread: no thread could be made (Resource "
+                             "temporarily unavailable)"),
+                  1);
     }
 }
