@@ -537,9 +537,11 @@ void DictationScreen::writeTranscript(const std::string& text) {
     setTranscriptText(text);
 }
 
-bool DictationScreen::textViewShouldBeginEditing(UITextView& view) {
+bool DictationScreen::textViewShouldBeginEditing(UITextView&) {
     console().print("should editing begin");
-    openingFromOverlay_ = &view == Clipboard_keyboard.get();
+    // On a screen with the keyboard overlay, a touch on either copy of the transcript raises the
+    // overlay, which keeps the keys; the editor it opens leaves them to it.
+    openingFromOverlay_ = screen_.keyboardOverlay.has_value();
     textEditButtonTapped();
     openingFromOverlay_ = false;
     return true;
