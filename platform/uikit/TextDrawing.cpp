@@ -129,7 +129,19 @@ struct Fitted {
 Fitted fitted(std::string shown, TextStyle style, CGFloat width, CGFloat maxHeight) {
     const long limit = style.numberOfLines;
     const bool broken = shown.find_first_of("\n\r") != std::string::npos;
-    // A single line without breaks is pango's own ellipsizing; no limit at all leaves all.
+    if (limit == 1 && !broken && width > 0 && style.lineBreakMode != NSLineBreakMode::ByClipping) {
+        // A single line without breaks is pango's own ellipsizing, which shapes all it is given:
+        // a start of the text that runs past the line's end ends in the same ellipsis.
+        for (std::size_t tried = kFirstLinesBytes; tried < shown.size(); tried *= 4) {
+            while (tried < shown.size() && (static_cast<unsigned char>(shown[tried]) & 0xC0) == 0x80)
+                ++tried;
+            std::string start = shown.substr(0, tried);
+            if (pango_layout_is_ellipsized(TextDrawing::layout(start, style, width).get()))
+                return {std::move(start), style};
+        }
+        return {std::move(shown), style};
+    }
+    // No limit at all leaves all.
     if ((limit == 1 && !broken) || (limit <= 0 && maxHeight <= 0)) return {std::move(shown), style};
     TextStyle open = style;
     open.numberOfLines = 0;

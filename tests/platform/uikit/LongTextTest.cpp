@@ -378,9 +378,12 @@ TEST_F(LongTextTest, ALineLimitedLabelOfAHugeTextLaysOutOnlyItsFirstLines) {
             seconds += drawScreen();
         return seconds;
     };
-    for (const long lines : {2L, 0L}) {
+    std::string oneLine;
+    while (oneLine.size() < (1u << 20))
+        oneLine += paragraph;
+    for (const long lines : {1L, 2L, 0L}) {
         SCOPED_TRACE(lines);
-        const double small = cost(paragraph, lines), large = cost(huge, lines);
+        const double small = cost(paragraph, lines), large = cost(lines == 1 ? oneLine : huge, lines);
         EXPECT_LT(large, 3 * small + 0.02) << small << " s for 600 bytes, " << large << " s for 1 MB";
     }
     // The same lines as the whole text gives, the last one ending in an ellipsis.
@@ -390,4 +393,6 @@ TEST_F(LongTextTest, ALineLimitedLabelOfAHugeTextLaysOutOnlyItsFirstLines) {
     const CGSize shown = TextDrawing::measure(huge, style, 390);
     EXPECT_EQ(shown, TextDrawing::measure(paragraph + "\n" + paragraph, style, 390));
     EXPECT_EQ(shown.height, 3 * TextDrawing::lineHeight(style.font));
+    style.numberOfLines = 1;
+    EXPECT_EQ(TextDrawing::measure(oneLine, style, 390), TextDrawing::measure(paragraph, style, 390));
 }
