@@ -511,11 +511,6 @@ void DictationScreen::resignTranscriptAfterDelay() {
         // The editor the touch opened took the keys at once: the overlay the touch raised goes now,
         // as it does when the transcript lets them go.
         if (s->overlayShown() && !s->ownTextHasKeys()) s->takeOverlayDown();
-        // An editor that left the keys to the overlay takes them once the overlay has let them go,
-        // so that what is typed next is not lost.
-        if (!s->editorShown() || UIResponder::currentFirstResponder()) return;
-        if (auto host = std::dynamic_pointer_cast<UIHostingController>(s->editor_->sheet.lock()))
-            host->takeDefaultFocus();
     });
 }
 
