@@ -537,11 +537,9 @@ void DictationScreen::writeTranscript(const std::string& text) {
     setTranscriptText(text);
 }
 
-bool DictationScreen::textViewShouldBeginEditing(UITextView&) {
+bool DictationScreen::textViewShouldBeginEditing(UITextView& view) {
     console().print("should editing begin");
-    // On a screen with the keyboard overlay, a touch on either copy of the transcript raises the
-    // overlay, which keeps the keys; the editor it opens leaves them to it.
-    openingFromOverlay_ = screen_.keyboardOverlay.has_value();
+    openingFromOverlay_ = &view == Clipboard_keyboard.get();
     textEditButtonTapped();
     openingFromOverlay_ = false;
     return true;

@@ -350,8 +350,7 @@ private:
         std::string openedOn;
     };
     std::optional<OpenedEditor> editor_;
-    // The editor being opened is opened by a touch on the transcript or its keyboard overlay, on a
-    // screen with one.
+    // The editor being opened is opened by a touch on the keyboard overlay.
     bool openingFromOverlay_ = false;
     // The keyboard up is a sheet's field's (the editor's), not the transcript's or the overlay's.
     bool sheetHasKeys_ = false;

@@ -126,26 +126,3 @@ TEST_F(EditorSheetScriptTest, ClosingTheEditorTakesTheKeyboardOverlayAwayFromThe
                 EXPECT_NE(shown("Clipboard_keyboard").find(" hidden"), std::string::npos);
             }
 }
-
-// A touch on the transcript of a screen with the keyboard overlay opens the editor and raises the
-// overlay, which keeps the keys: closing the editor brings the overlay's keyboard back before it
-// goes, and the editor never took the keys from it.
-TEST_F(EditorSheetScriptTest, TheEditorOpenedByATouchOnTheTranscriptLeavesTheKeysToTheOverlay) {
-    for (const char* screen : {"Notes", "Recipe"}) {
-        SCOPED_TRACE(screen);
-        ASSERT_EQ(runText(std::string("scripted\nsegment segmentcontrol ") + screen +
-                          "\nfocus Clipboard\ndismiss\nwait 2\n"),
-                  0);
-        const auto lines = takeConsole();
-        const auto touched = std::find(lines.begin(), lines.end(), "should editing begin");
-        ASSERT_NE(touched, lines.end());
-        std::vector<std::string> keyboard;
-        for (auto at = touched; at != lines.end(); ++at)
-            if (*at == "KeyBoard height" || *at == "Already clipboard keyboard present " ||
-                *at == "Keyboard hide")
-                keyboard.push_back(*at);
-        EXPECT_EQ(keyboard,
-                  (std::vector<std::string>{"KeyBoard height", "KeyBoard height",
-                                            "Already clipboard keyboard present ", "Keyboard hide"}));
-    }
-}
