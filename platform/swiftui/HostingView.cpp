@@ -308,6 +308,8 @@ void HostingView::selectionDidChange() {
 std::unique_ptr<TextLines> HostingView::textLines() const {
     const LayoutBox* box = focused_.empty() ? nullptr : layout().viewBox(focused_);
     if (!box) return nullptr;
+    if (box->node->kind == ViewKind::textEditor)
+        return renderer_.editorText(*box, editing_.text()).layout.lines();
     struct Owned : TextLayoutLines {
         Owned(ViewRenderer::FieldText at, std::string text)
             : TextLayoutLines(at.layout.get(), kept), kept(std::move(text)), field(std::move(at)) {}
@@ -321,6 +323,10 @@ std::unique_ptr<TextLines> HostingView::textLines() const {
 std::size_t HostingView::offsetAt(CGPoint point) const {
     const LayoutBox* box = focused_.empty() ? nullptr : layout().viewBox(focused_);
     if (!box) return editing_.caret();
+    if (box->node->kind == ViewKind::textEditor) {
+        const ViewRenderer::EditorText at = renderer_.editorText(*box, editing_.text());
+        return at.layout.offsetAt({point.x - at.origin.x, point.y - at.origin.y});
+    }
     const ViewRenderer::FieldText at = renderer_.fieldText(*box, editing_.text(), editing_.caret());
     return TextLayoutLines(at.layout.get(), editing_.text())
         .offsetAt({point.x - at.origin.x, point.y - at.origin.y});
@@ -329,10 +335,18 @@ std::size_t HostingView::offsetAt(CGPoint point) const {
 void HostingView::revealCaret() {
     const LayoutBox* box = focused_.empty() ? nullptr : layout().viewBox(focused_);
     if (!box || box->node->kind != ViewKind::textEditor) return;
-    const ViewRenderer::FieldText at = renderer_.fieldText(*box, editing_.text(), editing_.caret());
-    const CGRect caret = TextLayoutLines(at.layout.get(), editing_.text()).caretRect(editing_.caret());
+    const ViewRenderer::EditorText at = renderer_.editorText(*box, editing_.text());
+    const CGRect caret = at.layout.caretRect(editing_.caret());
+    // The lines laid out for the caret may stand higher or lower than the estimate the editor's
+    // scroll range was made with: the screen is laid out again with their real heights.
+    if (at.layout.height() + 16 != box->contentSize.height) {
+        layout_.reset();
+        box = layout().viewBox(focused_);
+        if (!box) return;
+    }
     // The caret's line with the editor's margin (8 points) above and below it.
-    const double top = at.origin.y + caret.minY() - 8, bottom = at.origin.y + caret.maxY() + 8;
+    const double textTop = box->frame.minY() + 8 - box->contentOffset.y;
+    const double top = textTop + caret.minY() - 8, bottom = textTop + caret.maxY() + 8;
     CGPoint offset = box->contentOffset;
     if (bottom > box->frame.maxY()) offset.y += bottom - box->frame.maxY();
     if (top < box->frame.minY()) offset.y -= box->frame.minY() - top;

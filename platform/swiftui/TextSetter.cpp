@@ -208,6 +208,38 @@ platform::TextLayout TextSetter::plainLayout(const std::string& text, const Text
     return platform::TextLayout(layout({TextRun{text, {}, {}}}, style, width, Color::black()).release());
 }
 
+const platform::TextBlockLayout& TextSetter::editorText(const std::string& path, const std::string& text,
+                                                        const TextStyle& style, double width,
+                                                        const Color& color) const {
+    auto& editor = editors_[path];
+    if (!editor) {
+        // A screen has an editor or two; paths of trees long gone are forgotten.
+        if (editors_.size() > 8) {
+            editors_.clear();
+            return editorText(path, text, style, width, color);
+        }
+        editor = std::make_unique<Editor>();
+    }
+    if (editor->text != text) {
+        editor->text = text;
+        ++editor->revision;
+    }
+    platform::TextStyle set;
+    set.font = uiFontOf(
+        Font{style.font.name, (style.font.size > 0 ? style.font.size : 17) * style.scale, style.font.weight});
+    set.color = platform::UIColor::colorWithRed_green_blue_alpha(color.r, color.g, color.b, color.a);
+    set.alignment = style.alignment == "center"     ? NSTextAlignment::Center
+                    : style.alignment == "trailing" ? NSTextAlignment::Right
+                                                    : NSTextAlignment::Left;
+    editor->layout.update(editor->text, editor->revision, set, std::max(1.0, width));
+    return editor->layout;
+}
+
+double TextSetter::editorTextHeight(const std::string& path, const std::string& text, const TextStyle& style,
+                                    double width) const {
+    return editorText(path, text, style, width).height();
+}
+
 void TextSetter::draw(cairo_t* cr, const std::vector<TextRun>& runs, const TextStyle& style,
                       const CGRect& rect, const Color& fallback) const {
     PangoLayout* l = cached(runs, style, rect.width(), fallback);

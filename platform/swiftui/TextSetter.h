@@ -5,11 +5,14 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "platform/swiftui/ViewLayout.h"
+#include "platform/uikit/TextBlockLayout.h"
 #include "platform/uikit/TextDrawing.h"
 
 typedef struct _PangoContext PangoContext;
@@ -36,6 +39,16 @@ public:
     platform::TextLayout plainLayout(const std::string& text, const TextStyle& style,
                                      std::optional<double> width) const;
 
+    // The text of the editor at `path` set at `width`, laid out as a text view lays out its own:
+    // block by block, only the blocks that come into sight, so that a frame, a key or a caret move
+    // costs as much for megabytes as for a page. Kept per editor while its text, font and width
+    // stay; drawn in `color`.
+    const platform::TextBlockLayout& editorText(const std::string& path, const std::string& text,
+                                                const TextStyle& style, double width,
+                                                const Color& color = Color::black()) const;
+    double editorTextHeight(const std::string& path, const std::string& text, const TextStyle& style,
+                            double width) const override;
+
 private:
     struct LayoutDeleter {
         void operator()(PangoLayout* layout) const;
@@ -50,6 +63,12 @@ private:
 
     PangoContext* context_;
     mutable std::unordered_map<std::string, std::unique_ptr<PangoLayout, LayoutDeleter>> layouts_;
+    struct Editor {
+        std::string text;
+        std::uint64_t revision = 0;
+        platform::TextBlockLayout layout;
+    };
+    mutable std::map<std::string, std::unique_ptr<Editor>> editors_;
 };
 
 } // namespace platform::swiftui

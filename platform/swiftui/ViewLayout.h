@@ -47,6 +47,13 @@ public:
     // width is open.
     virtual CGSize measure(const std::vector<TextRun>& runs, const TextStyle& style,
                            std::optional<double> width) const = 0;
+    // The height of the text of the editor at `path` wrapped at `width`. One that sets editors
+    // as they are drawn may estimate what is not in sight yet; this one measures the whole text.
+    virtual double editorTextHeight(const std::string& path, const std::string& text, const TextStyle& style,
+                                    double width) const {
+        (void)path;
+        return measure({TextRun{text, {}, {}}}, style, width).height;
+    }
 };
 
 struct LayoutBox {

@@ -157,6 +157,10 @@ void blurAlpha(cairo_surface_t* surface, int radius) {
     cairo_surface_mark_dirty(surface);
 }
 
+// An editor's text stands in its container, 5 points in from the sides and 8 from the top and
+// bottom, and scrolls.
+constexpr CGSize kEditorInset{5, 8};
+
 void drawSymbol(cairo_t* cr, const std::string& name, const CGRect& r, const Color& color,
                 const std::string& weight = "regular") {
     setColor(cr, color);
@@ -356,22 +360,26 @@ void ViewRenderer::drawBox(cairo_t* cr, const LayoutBox& b, const DrawState& sta
 ViewRenderer::FieldText ViewRenderer::fieldText(const LayoutBox& b, const std::string& value,
                                                 std::size_t caret) const {
     const CGRect& f = b.frame;
-    const bool editor = b.node->kind == ViewKind::textEditor;
-    // An editor's text stands in its container (5 points at the sides, 8 above and below) and
-    // scrolls; a field's is one line inside its inset.
-    const CGSize inset = editor ? CGSize{5, 8} : textFieldInset(*b.node);
-    const double padX = inset.width, padY = inset.height;
-    const CGRect inner(f.minX() + padX, f.minY() + padY - (editor ? b.contentOffset.y : 0),
-                       std::max(0.0, f.width() - 2 * padX), std::max(0.0, f.height() - 2 * padY));
-    FieldText at{text_.plainLayout(value, b.style, editor ? std::optional(inner.width()) : std::nullopt),
-                 inner.origin, inner};
-    if (!editor) {
-        const CGSize ts = text_.measure({TextRun{value, {}, {}}}, b.style, std::nullopt);
-        at.origin.y = inner.midY() - ts.height / 2;
-        const double caretX = platform::TextLayoutLines(at.layout.get(), value).caretRect(caret).maxX();
-        if (ts.width > inner.width()) at.origin.x -= std::max(0.0, caretX - (inner.width() - 2));
-    }
+    // A field's text is one line inside its inset.
+    const CGSize inset = textFieldInset(*b.node);
+    const CGRect inner(f.minX() + inset.width, f.minY() + inset.height,
+                       std::max(0.0, f.width() - 2 * inset.width),
+                       std::max(0.0, f.height() - 2 * inset.height));
+    FieldText at{text_.plainLayout(value, b.style, std::nullopt), inner.origin, inner};
+    const CGSize ts = text_.measure({TextRun{value, {}, {}}}, b.style, std::nullopt);
+    at.origin.y = inner.midY() - ts.height / 2;
+    // A field too narrow for its text moves it left to keep the caret inside.
+    const double caretX = platform::TextLayoutLines(at.layout.get(), value).caretRect(caret).maxX();
+    if (ts.width > inner.width()) at.origin.x -= std::max(0.0, caretX - (inner.width() - 2));
     return at;
+}
+
+ViewRenderer::EditorText ViewRenderer::editorText(const LayoutBox& b, const std::string& value) const {
+    const CGRect& f = b.frame;
+    const double width = std::max(0.0, f.width() - 2 * kEditorInset.width);
+    const Color color = resolve(b.style.color.value_or(Color::primary()), b.scheme);
+    return {text_.editorText(b.node->path, value, b.style, width, color),
+            {f.minX() + kEditorInset.width, f.minY() + kEditorInset.height - b.contentOffset.y}};
 }
 
 void ViewRenderer::drawView(cairo_t* cr, const LayoutBox& b, const DrawState& state) const {
@@ -499,7 +507,6 @@ void ViewRenderer::drawButton(cairo_t* cr, const LayoutBox& b, const DrawState& 
 void ViewRenderer::drawField(cairo_t* cr, const LayoutBox& b, const DrawState& state) const {
     const Node& n = *b.node;
     const CGRect& f = b.frame;
-    const bool editor = n.kind == ViewKind::textEditor;
     const bool rounded = n.modifier("textFieldStyle") != nullptr;
     if (rounded) {
         roundedRect(cr, insetRect(f, 0.25), 5);
@@ -509,21 +516,17 @@ void ViewRenderer::drawField(cairo_t* cr, const LayoutBox& b, const DrawState& s
         cairo_set_line_width(cr, 0.5);
         cairo_stroke(cr);
     }
+    if (n.kind == ViewKind::textEditor) return drawEditorText(cr, b, state);
     std::string value = n.getText ? n.getText() : "";
-    bool placeholder = value.empty() && !editor;
+    bool placeholder = value.empty();
     std::string shown = placeholder ? n.textProp("placeholder").value_or("") : value;
     const bool focused = state.focusedPath == n.path;
     const FieldText at = fieldText(b, value, focused ? state.selection.location + state.selection.length : 0);
     TextStyle style = b.style;
     if (placeholder) style.color = kPlaceholder;
-    CGSize ts = text_.measure({TextRun{shown, {}, {}}}, style,
-                              editor ? std::optional(at.inner.width()) : std::nullopt);
-    CGRect textRect(at.origin.x, at.origin.y, std::min(at.inner.width(), ts.width), ts.height);
-    if (!editor) {
-        // A field keeps its text on one line, cut at its edge.
-        textRect.origin.y = at.inner.midY() - ts.height / 2;
-        textRect.size.width = ts.width + 1;
-    }
+    CGSize ts = text_.measure({TextRun{shown, {}, {}}}, style, std::nullopt);
+    // A field keeps its text on one line, cut at its edge.
+    CGRect textRect(at.origin.x, at.inner.midY() - ts.height / 2, ts.width + 1, ts.height);
     cairo_save(cr);
     rect(cr, f);
     cairo_clip(cr);
@@ -531,6 +534,21 @@ void ViewRenderer::drawField(cairo_t* cr, const LayoutBox& b, const DrawState& s
     if (focused)
         platform::TextLayoutLines(at.layout.get(), value)
             .drawSelection(cr, state.selection, at.origin, 0, 0.48, 1);
+    cairo_restore(cr);
+}
+
+void ViewRenderer::drawEditorText(cairo_t* cr, const LayoutBox& b, const DrawState& state) const {
+    const Node& n = *b.node;
+    const CGRect& f = b.frame;
+    const EditorText at = editorText(b, n.getText ? n.getText() : "");
+    // The band of the text the editor's frame shows, in the text's own coordinates.
+    const double top = f.minY() - at.origin.y, bottom = f.maxY() - at.origin.y;
+    cairo_save(cr);
+    rect(cr, f);
+    cairo_clip(cr);
+    at.layout.draw(cr, at.origin, top, bottom);
+    if (state.focusedPath == n.path)
+        at.layout.drawSelection(cr, state.selection, at.origin, top, bottom, 0, 0.48, 1);
     cairo_restore(cr);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/swiftui/TextSetter.h"
 #include "platform/swiftui/ViewLayout.h"
+#include "platform/uikit/TextBlockLayout.h"
 #include "platform/uikit/TextEditingModel.h"
 
 namespace platform {
@@ -41,15 +42,23 @@ public:
 
     // A colour as it looks in a scheme (the semantic colours follow it).
     static Color resolve(const Color& color, ColorScheme scheme);
-    // Where the text of a field or editor box stands when it holds `value` with the caret at
-    // `caret` (a field too narrow for its text moves it left to keep the caret inside): its layout
-    // and the corner it is drawn from, in the box's coordinates.
+    // Where the text of a field's box stands when it holds `value` with the caret at `caret` (a
+    // field too narrow for its text moves it left to keep the caret inside): its layout and the
+    // corner it is drawn from, in the box's coordinates.
     struct FieldText {
         platform::TextLayout layout;
         CGPoint origin;
         CGRect inner;
     };
     FieldText fieldText(const LayoutBox& box, const std::string& value, std::size_t caret) const;
+    // An editor box's text when it holds `value`: its layout, laid out only as far as it has been
+    // in sight, and the corner it is drawn from (the editor's scroll applied), in the box's
+    // coordinates.
+    struct EditorText {
+        const platform::TextBlockLayout& layout;
+        CGPoint origin;
+    };
+    EditorText editorText(const LayoutBox& box, const std::string& value) const;
 
     // The rectangles of the options of an open picker, under (or over) the picker's box.
     static std::vector<CGRect> pickerOptionRects(const LayoutBox& picker, CGSize bounds);
@@ -65,6 +74,8 @@ private:
     void drawGradient(cairo_t* cr, const LayoutBox& b) const;
     void drawButton(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
     void drawField(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
+    // An editor's text: only the lines in sight are laid out and drawn.
+    void drawEditorText(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
     void drawToggle(cairo_t* cr, const LayoutBox& b) const;
     void drawStepper(cairo_t* cr, const LayoutBox& b, const DrawState& state) const;
     void drawPicker(cairo_t* cr, const LayoutBox& b) const;

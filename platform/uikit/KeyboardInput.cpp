@@ -1,12 +1,17 @@
 #include "platform/uikit/KeyboardInput.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <memory>
 
 #include <cctype>
 
 #include <glib.h>
 
+#include "platform/foundation/Console.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/uikit/DesktopServices.h"
 #include "platform/uikit/ScreenRenderer.h"
 #include "platform/uikit/UIAlertController.h"
@@ -53,6 +58,54 @@ TextMove textMove(KeyboardMove move) {
     return TextMove::characterForward;
 }
 
+// Input given while a paste waits for the clipboard's answer comes after the paste, in the order
+// it was given: a key typed after Ctrl+V lands after the pasted text, however long the desktop
+// takes to hand it over. Each paste holds a place in the line from the moment it is given.
+struct HeldInput {
+    std::function<void()> apply;
+    bool ready = true;
+};
+
+struct InputLine {
+    std::deque<std::shared_ptr<HeldInput>> held;
+    // While held input is applied, what it does goes straight through.
+    bool applying = false;
+};
+
+InputLine& inputLine() {
+    static InputLine line;
+    static const bool registered = [] {
+        registerSharedInstanceReset([] { inputLine() = InputLine(); });
+        return true;
+    }();
+    (void)registered;
+    return line;
+}
+
+// Applies the input at the front of the line that is ready, up to a paste still waiting.
+void applyHeldInput() {
+    InputLine& line = inputLine();
+    if (line.applying) return;
+    line.applying = true;
+    while (!line.held.empty() && line.held.front()->ready) {
+        const auto input = line.held.front();
+        line.held.pop_front();
+        if (input->apply) input->apply();
+    }
+    line.applying = false;
+}
+
+// Keeps `apply` for after the pastes waiting before it; false when none waits (apply it now).
+bool holdBehindPaste(std::function<void()> apply) {
+    InputLine& line = inputLine();
+    if (line.applying || line.held.empty()) return false;
+    line.held.push_back(std::make_shared<HeldInput>(HeldInput{std::move(apply), true}));
+    return true;
+}
+
+// How long a paste may wait for the clipboard before the input behind it goes on without it.
+constexpr double kPasteAnswerSeconds = 10;
+
 std::string lowered(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -87,6 +140,7 @@ std::optional<KeyCombo> KeyCombo::parse(const std::string& text) {
 }
 
 bool KeyboardInput::insertText(const std::string& text) {
+    if (holdBehindPaste([text] { insertText(text); })) return true;
     auto input = focusedText();
     return input && input->insertText(text);
 }
@@ -139,12 +193,30 @@ bool KeyboardInput::paste() {
     auto responder = focused();
     if (!responder) return false;
     std::weak_ptr<UIResponder> target = responder;
-    DesktopServices::shared().clipboardText([target](const std::optional<std::string>& text) {
-        // Typed only where the focus still is when the answer comes.
-        auto still = target.lock();
-        if (text && still && still == UIResponder::currentFirstResponder())
-            if (auto input = std::dynamic_pointer_cast<UITextInput>(still))
-                input->replaceText(input->textModel().selectedRange(), *text, TextEditKind::other);
+    auto place = std::make_shared<HeldInput>(HeldInput{nullptr, false});
+    inputLine().held.push_back(place);
+    std::weak_ptr<HeldInput> waiting = place;
+    DesktopServices::shared().clipboardText([target, waiting](const std::optional<std::string>& text) {
+        auto place = waiting.lock();
+        if (!place || place->ready) return; // given up on, or the line was cleared
+        place->ready = true;
+        // Typed only where the focus still is when its turn comes, at the selection then: what
+        // was given before it has been applied.
+        if (text)
+            place->apply = [target, text = *text] {
+                auto still = target.lock();
+                if (still && still == UIResponder::currentFirstResponder())
+                    if (auto input = std::dynamic_pointer_cast<UITextInput>(still))
+                        input->replaceText(input->textModel().selectedRange(), text, TextEditKind::other);
+            };
+        applyHeldInput();
+    });
+    RunLoop::main().schedule(kPasteAnswerSeconds, [waiting] {
+        auto place = waiting.lock();
+        if (!place || place->ready) return;
+        console().print("The clipboard gave no text within ten seconds: nothing is pasted");
+        place->ready = true;
+        applyHeldInput();
     });
     return true;
 }
@@ -186,6 +258,13 @@ bool KeyboardInput::pressEscape() {
 }
 
 bool KeyboardInput::pressKey(const KeyCombo& combo) {
+    // A paste takes its place in the line at once; any other key waits behind the pastes before it.
+    const bool pastes = combo.control && !combo.alt && (combo.key == "v" || combo.key == "V");
+    if (!pastes && holdBehindPaste([combo] { pressKey(combo); })) return true;
+    return pressKeyNow(combo);
+}
+
+bool KeyboardInput::pressKeyNow(const KeyCombo& combo) {
     const std::string& key = combo.key;
     const bool shift = combo.shift;
     if (combo.alt) return false;

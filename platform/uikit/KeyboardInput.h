@@ -47,7 +47,9 @@ public:
     static bool selectAll();
     static bool copy();
     static bool cut();
-    // The clipboard's text arrives later (the desktop answers asynchronously) and is typed then.
+    // The clipboard's text arrives later (the desktop answers asynchronously) and is typed then;
+    // keys and text given meanwhile (through pressKey and insertText) wait for it and follow it in
+    // the order they were given. A clipboard that gives no answer within ten seconds is given up.
     static bool paste();
     // Undoes and redoes typing in the focused text.
     static bool undo();
@@ -66,6 +68,9 @@ public:
     // between a form's fields, Ctrl+A/C/X/V/Z and
     // Ctrl+Shift+Z, Escape, and a printable key as the text it types. False when nothing takes it.
     static bool pressKey(const KeyCombo& combo);
+
+private:
+    static bool pressKeyNow(const KeyCombo& combo);
 };
 
 } // namespace platform

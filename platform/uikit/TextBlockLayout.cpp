@@ -37,8 +37,12 @@ bool startsCharacter(const std::string& text, std::size_t at, bool withMarks = f
 
 void TextBlockLayout::update(const std::string& text, std::uint64_t revision, const TextStyle& style,
                              CGFloat width) {
-    if (valid_ && text_ == &text && revision_ == revision && width_ == width && style_ == style) return;
-    const bool sameLook = valid_ && width_ == width && style_ == style;
+    // The colour is only the drawing's: lines laid out in another stay as they are.
+    TextStyle look = style;
+    look.color = style_.color;
+    const bool sameLook = valid_ && width_ == width && style_ == look;
+    style_.color = style.color;
+    if (sameLook && text_ == &text && revision_ == revision) return;
     text_ = &text;
     revision_ = revision;
     style_ = style;

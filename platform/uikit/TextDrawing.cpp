@@ -111,6 +111,9 @@ constexpr const char* kFontRules = R"(<?xml version="1.0"?>
 // What a label or title lays out of its text: no screen shows more than this much of one, and
 // pango's time grows with the whole of what it is given.
 constexpr std::size_t kMaxLabelBytes = 16384;
+// What is first laid out of a text with a line limit to find the lines it keeps: a few lines'
+// worth, four times more each time that is not enough.
+constexpr std::size_t kFirstLinesBytes = 1024;
 
 std::string shownPart(const std::string& text) {
     return ShownText(ShownText::prefix(text, kMaxLabelBytes)).text();
@@ -127,25 +130,49 @@ struct Fitted {
 Fitted fitted(std::string shown, TextStyle style, CGFloat width, CGFloat maxHeight) {
     const long limit = style.numberOfLines;
     const bool broken = shown.find_first_of("\n\r") != std::string::npos;
-    // A single line without breaks is pango's own ellipsizing; no limit at all leaves all.
+    if (limit == 1 && !broken && width > 0 && style.lineBreakMode != NSLineBreakMode::ByClipping) {
+        // A single line without breaks is pango's own ellipsizing, which shapes all it is given:
+        // a start of the text that runs past the line's end ends in the same ellipsis.
+        for (std::size_t tried = kFirstLinesBytes; tried < shown.size(); tried *= 4) {
+            while (tried < shown.size() && (static_cast<unsigned char>(shown[tried]) & 0xC0) == 0x80)
+                ++tried;
+            std::string start = shown.substr(0, tried);
+            if (pango_layout_is_ellipsized(TextDrawing::layout(start, style, width).get()))
+                return {std::move(start), style};
+        }
+        return {std::move(shown), style};
+    }
+    // No limit at all leaves all.
     if ((limit == 1 && !broken) || (limit <= 0 && maxHeight <= 0)) return {std::move(shown), style};
     TextStyle open = style;
     open.numberOfLines = 0;
     open.lineBreakMode = NSLineBreakMode::ByWordWrapping;
-    auto whole = TextDrawing::layout(shown, open, width);
-    const int count = pango_layout_get_line_count(whole.get());
-    int keep = limit > 0 ? std::min<int>(count, static_cast<int>(limit)) : count;
-    if (maxHeight > 0) {
-        PangoLayoutIter* lines = pango_layout_get_iter(whole.get());
-        int fit = 0;
-        do {
-            int top = 0, bottom = 0;
-            pango_layout_iter_get_line_yrange(lines, &top, &bottom);
-            if (fit > 0 && bottom > maxHeight * PANGO_SCALE) break;
-            ++fit;
-        } while (pango_layout_iter_next_line(lines));
-        pango_layout_iter_free(lines);
-        keep = std::min(keep, fit);
+    // Only the first lines decide what is kept: a growing start of the text is laid out until it
+    // holds a line past the last one kept and one more (the lines before a start's last one wrap
+    // as the whole text's do), not the whole of it at every frame.
+    std::size_t tried = std::min(shown.size(), kFirstLinesBytes);
+    TextLayout whole;
+    int count = 0, keep = 0;
+    for (;;) {
+        while (tried < shown.size() && (static_cast<unsigned char>(shown[tried]) & 0xC0) == 0x80)
+            ++tried;
+        whole = TextDrawing::layout(tried < shown.size() ? shown.substr(0, tried) : shown, open, width);
+        count = pango_layout_get_line_count(whole.get());
+        keep = limit > 0 ? std::min<int>(count, static_cast<int>(limit)) : count;
+        if (maxHeight > 0) {
+            PangoLayoutIter* lines = pango_layout_get_iter(whole.get());
+            int fit = 0;
+            do {
+                int top = 0, bottom = 0;
+                pango_layout_iter_get_line_yrange(lines, &top, &bottom);
+                if (fit > 0 && bottom > maxHeight * PANGO_SCALE) break;
+                ++fit;
+            } while (pango_layout_iter_next_line(lines));
+            pango_layout_iter_free(lines);
+            keep = std::min(keep, fit);
+        }
+        if (tried >= shown.size() || keep + 1 < count) break;
+        tried *= 4;
     }
     if (keep >= count) {
         style.numberOfLines = 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
+#include <glib.h>
 #include <unicode/brkiter.h>
 #include <unicode/rbbi.h>
 #include <unicode/unistr.h>
@@ -32,6 +34,21 @@ std::size_t byteOffsetForUtf16(const std::string& text, std::size_t utf16Offset)
 
 namespace {
 
+bool continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The bytes of a character from its first one, and its UTF-16 units.
+std::size_t characterBytes(char lead) {
+    const auto c = static_cast<unsigned char>(lead);
+    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+
+// What the breakers are shown around a place: a character as a person sees it, and a word, end
+// well inside this many bytes either way but in texts made to be odd; those are looked at whole.
+constexpr std::size_t kCharacterReach = 1024;
+constexpr std::size_t kWordReach = 4096;
+
 // Keeps at most this many steps: a day of typing is not kept for undo.
 constexpr std::size_t kHistoryLimit = 500;
 
@@ -58,9 +75,73 @@ std::vector<std::pair<std::size_t, bool>> wordSegments(const std::string& text) 
 
 } // namespace
 
+std::size_t TextEditingModel::byteAt(std::size_t offset) const {
+    if (!valid_) return byteOffsetForUtf16(text_, offset);
+    offset = std::min(offset, length_);
+    std::size_t u = 0, b = 0;
+    const auto distance = [offset](std::size_t at) { return at > offset ? at - offset : offset - at; };
+    if (distance(length_) < distance(u)) u = length_, b = text_.size();
+    if (distance(knownOffset_) < distance(u)) u = knownOffset_, b = knownByte_;
+    while (u > offset && b > 0) {
+        do
+            --b;
+        while (b > 0 && continuation(text_[b]));
+        u -= characterBytes(text_[b]) == 4 ? 2 : 1;
+    }
+    // Forward, as counting from the start does: an offset inside a pair of units is after it.
+    while (u < offset && b < text_.size()) {
+        const std::size_t bytes = characterBytes(text_[b]);
+        u += bytes == 4 ? 2 : 1;
+        b += bytes;
+    }
+    b = std::min(b, text_.size());
+    knownOffset_ = u;
+    knownByte_ = b;
+    return b;
+}
+
+std::size_t TextEditingModel::offsetAtByte(std::size_t byte) const {
+    byte = std::min(byte, text_.size());
+    if (!valid_) return utf16Length(text_.substr(0, byte));
+    std::size_t u = 0, b = 0;
+    const auto distance = [byte](std::size_t at) { return at > byte ? at - byte : byte - at; };
+    if (distance(text_.size()) < distance(b)) u = length_, b = text_.size();
+    if (distance(knownByte_) < distance(b)) u = knownOffset_, b = knownByte_;
+    while (b > byte) {
+        do
+            --b;
+        while (b > 0 && continuation(text_[b]));
+        u -= characterBytes(text_[b]) == 4 ? 2 : 1;
+    }
+    while (b < byte) {
+        const std::size_t bytes = characterBytes(text_[b]);
+        u += bytes == 4 ? 2 : 1;
+        b += bytes;
+    }
+    if (b <= text_.size()) {
+        knownOffset_ = u;
+        knownByte_ = b;
+    }
+    return u;
+}
+
+TextEditingModel::Stretch TextEditingModel::stretchAround(std::size_t at, std::size_t reach) const {
+    Stretch s;
+    s.from = at > reach ? at - reach : 0;
+    while (s.from > 0 && continuation(text_[s.from]))
+        --s.from;
+    s.to = std::min(text_.size(), at + reach);
+    while (s.to < text_.size() && continuation(text_[s.to]))
+        ++s.to;
+    s.fromOffset = offsetAtByte(s.from);
+    return s;
+}
+
 void TextEditingModel::setText(std::string text) {
     text_ = std::move(text);
     length_ = utf16Length(text_);
+    valid_ = g_utf8_validate(text_.data(), static_cast<gssize>(text_.size()), nullptr);
+    knownOffset_ = knownByte_ = 0;
     ++revision_;
     anchor_ = caret_ = length_;
     goalX_.reset();
@@ -76,12 +157,27 @@ NSRange TextEditingModel::selectedRange() const {
 
 std::string TextEditingModel::selectedText() const {
     const NSRange r = selectedRange();
-    const std::size_t b0 = byteOffsetForUtf16(text_, r.location);
-    return text_.substr(b0, byteOffsetForUtf16(text_, r.location + r.length) - b0);
+    const std::size_t b0 = byteAt(r.location);
+    return text_.substr(b0, byteAt(r.location + r.length) - b0);
 }
 
 std::size_t TextEditingModel::characterBoundary(std::size_t offset, bool forward) const {
     offset = std::min(offset, length_);
+    if (forward ? offset == length_ : offset == 0) return offset;
+    if (valid_) {
+        // The characters around the offset; the whole text only when one reaches past them.
+        const Stretch s = stretchAround(byteAt(offset), kCharacterReach);
+        const icu::UnicodeString part = icu::UnicodeString::fromUTF8(
+            icu::StringPiece(text_.data() + s.from, static_cast<int32_t>(s.to - s.from)));
+        if (auto it = breaker(part, false)) {
+            const auto local = static_cast<int32_t>(offset - s.fromOffset);
+            const int32_t next = forward ? it->following(local) : it->preceding(local);
+            const bool atStart = next == 0 && s.from == 0,
+                       atEnd = next == part.length() && s.to == text_.size();
+            if (next != icu::BreakIterator::DONE && ((next > 0 && next < part.length()) || atStart || atEnd))
+                return s.fromOffset + static_cast<std::size_t>(next);
+        }
+    }
     const icu::UnicodeString string = icu::UnicodeString::fromUTF8(text_);
     auto it = breaker(string, false);
     if (!it) return forward ? std::min(offset + 1, length_) : (offset ? offset - 1 : 0);
@@ -139,7 +235,31 @@ void TextEditingModel::selectWordAt(std::size_t offset) {
 }
 
 std::size_t TextEditingModel::wordBoundary(std::size_t offset, bool forward) const {
-    // Forward: the end of the next word; backward: the start of the word before.
+    // Forward: the end of the next word; backward: the start of the word before. Looked for in
+    // the words around the offset, then, when none ends (or starts) inside them, in the whole text.
+    offset = std::min(offset, length_);
+    if (valid_) {
+        const Stretch s = stretchAround(byteAt(offset), kWordReach);
+        const std::string part = text_.substr(s.from, s.to - s.from);
+        const std::size_t local = offset - s.fromOffset, partLength = utf16Length(part);
+        std::size_t start = 0;
+        std::optional<std::size_t> before;
+        bool cut = false;
+        for (const auto& [end, word] : wordSegments(part)) {
+            if (word && forward && end > local) {
+                // A word cut by the stretch's end may go on past it.
+                cut = end == partLength && s.to < text_.size();
+                if (!cut) return s.fromOffset + end;
+                break;
+            }
+            if (word && !forward && start < local) before = start;
+            start = end;
+        }
+        // A word starting where the stretch does may have begun before it.
+        if (!forward && before && (*before > 0 || s.from == 0)) return s.fromOffset + *before;
+        if (!forward && !before && s.from == 0) return 0;
+        if (forward && !cut && s.to == text_.size()) return length_;
+    }
     std::size_t start = 0, found = forward ? length_ : 0;
     for (const auto& [end, word] : wordSegments(text_)) {
         if (word && forward && end > offset) return end;
@@ -150,12 +270,13 @@ std::size_t TextEditingModel::wordBoundary(std::size_t offset, bool forward) con
 }
 
 std::pair<std::size_t, std::size_t> TextEditingModel::logicalLine(std::size_t offset) const {
-    const std::size_t byte = byteOffsetForUtf16(text_, offset);
+    const std::size_t byte = byteAt(offset);
     const std::size_t before = byte == 0 ? std::string::npos : text_.rfind('\n', byte - 1);
     const std::size_t after = text_.find('\n', byte);
     const std::size_t startByte = before == std::string::npos ? 0 : before + 1;
     const std::size_t endByte = after == std::string::npos ? text_.size() : after;
-    return {utf16Length(text_.substr(0, startByte)), utf16Length(text_.substr(0, endByte))};
+    const std::size_t start = offsetAtByte(startByte);
+    return {start, offsetAtByte(endByte)};
 }
 
 void TextEditingModel::move(TextMove move, bool extend, const TextLines* lines) {
@@ -237,17 +358,24 @@ NSRange TextEditingModel::rangeToDelete(bool forward) const {
 }
 
 void TextEditingModel::apply(std::size_t location, std::size_t removedLength, const std::string& inserted) {
-    const std::size_t b0 = byteOffsetForUtf16(text_, location);
-    const std::size_t b1 = byteOffsetForUtf16(text_, location + removedLength);
+    const std::size_t b0 = byteAt(location);
+    const std::size_t b1 = byteAt(location + removedLength);
+    const std::size_t removedUnits = utf16Length(text_.substr(b0, b1 - b0)),
+                      insertedUnits = utf16Length(inserted);
+    const std::size_t at = offsetAtByte(b0);
     text_.replace(b0, b1 - b0, inserted);
-    length_ = utf16Length(text_);
+    length_ = length_ - removedUnits + insertedUnits;
+    valid_ = valid_ && g_utf8_validate(inserted.data(), static_cast<gssize>(inserted.size()), nullptr);
+    // What follows the change has moved: the place known is the end of what was put in.
+    knownOffset_ = at + insertedUnits;
+    knownByte_ = b0 + inserted.size();
     ++revision_;
 }
 
 void TextEditingModel::replace(NSRange range, const std::string& replacement, TextEditKind kind) {
     const std::size_t start = std::min(range.location, length_);
     const std::size_t end = std::min(start + range.length, length_);
-    const std::size_t b0 = byteOffsetForUtf16(text_, start), b1 = byteOffsetForUtf16(text_, end);
+    const std::size_t b0 = byteAt(start), b1 = byteAt(end);
     const bool continues = kind == TextEditKind::typing && typingContinues_ && start == end &&
                            !undo_.empty() && undo_.back().kind == TextEditKind::typing &&
                            undo_.back().location + utf16Length(undo_.back().inserted) == start;

@@ -113,9 +113,25 @@ private:
     std::size_t snap(std::size_t offset, bool forward) const;
     std::size_t wordBoundary(std::size_t offset, bool forward) const;
     std::pair<std::size_t, std::size_t> logicalLine(std::size_t offset) const;
+    // The byte of the text at a UTF-16 offset, and the offset of a byte (a byte inside a character
+    // stands after it), walked from the nearest of the text's ends and the place found last: the
+    // caret's neighbourhood costs as much in a megabyte as in a line.
+    std::size_t byteAt(std::size_t offset) const;
+    std::size_t offsetAtByte(std::size_t byte) const;
+    // A stretch of the text around the byte `at`, `reach` bytes each way, cut between characters:
+    // its byte and UTF-16 offset where it starts, and where it ends.
+    struct Stretch {
+        std::size_t from = 0, to = 0, fromOffset = 0;
+    };
+    Stretch stretchAround(std::size_t at, std::size_t reach) const;
 
     std::string text_;
     std::size_t length_ = 0;
+    // The text is valid UTF-8, so that a walk may go backwards (else offsets are counted from the
+    // start, as they always were).
+    bool valid_ = true;
+    // A UTF-16 offset and its byte, as found last.
+    mutable std::size_t knownOffset_ = 0, knownByte_ = 0;
     std::uint64_t revision_ = 0;
     std::size_t anchor_ = 0, caret_ = 0;
     // Where Up and Down aim, kept while they repeat so a short line does not pull the caret left.

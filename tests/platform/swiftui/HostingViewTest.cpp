@@ -3,12 +3,15 @@
 #include <memory>
 #include <string>
 
+#include <cairo.h>
+
 #include "platform/swiftui/HostingView.h"
 #include "platform/swiftui/UIHostingController.h"
 #include "platform/swiftui/ViewHost.h"
 #include "platform/swiftui/ViewLayout.h"
 #include "tests/platform/swiftui/FixedWidthText.h"
 #include "tests/support/PlatformTest.h"
+#include "tests/support/WorkMeter.h"
 
 using namespace platform::swiftui;
 using platform::CGPoint;
@@ -341,4 +344,69 @@ TEST(HostingViewEditorTest, TypingPastTheEndOfAnEditorScrollsItsTextToTheCaret) 
     // A drag scrolls it back.
     EXPECT_TRUE(view->scrollBy(inside, {0, -1000}));
     EXPECT_EQ(editorBox().contentOffset.y, 0);
+}
+
+namespace {
+struct Page {
+    State<std::string> text;
+    auto states() { return std::tie(text); }
+    AnyView body() const {
+        return TextEditor(text.binding(), "Page").frame(FrameOptions{{}, 400, {}, {}, {}, {}});
+    }
+};
+} // namespace
+
+// What a long text costs the editor: its frames, its keys and its caret moves lay out the lines in
+// sight, not the whole text, so a text thirty-two times as long costs about as much. The caret at
+// the end of a long text is scrolled into sight and a click lands where it is.
+TEST(HostingViewEditorTest, AnEditorsFramesKeysAndCaretMovesCostTheSameForAnyLength) {
+    auto paragraphs = [](std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes)
+            text += "She opened the window and looked at the garden, and the garden looked back. "
+                    "The morning was long and the letters were many.\n";
+        return text;
+    };
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 600);
+    cairo_t* cr = cairo_create(surface);
+    auto edit = [&](const std::string& text) {
+        quillora::test::WorkMeter meter;
+        Page page;
+        page.text = State<std::string>(text);
+        auto controller = std::make_shared<UIHostingController>(page);
+        auto view = std::dynamic_pointer_cast<HostingView>(controller->view());
+        view->setFrame({0, 0, 300, 600});
+        const std::string path = controller->host()->tree().findKind(ViewKind::textEditor)->path;
+        view->draw(cr);
+        EXPECT_TRUE(view->focusField(path));
+        view->draw(cr);
+        EXPECT_TRUE(view->moveCaret(platform::TextMove::textEnd, false));
+        view->draw(cr);
+        for (const char* key : {"a", "b", "c", "d", "e"}) {
+            EXPECT_TRUE(view->insertText(key));
+            view->draw(cr);
+        }
+        EXPECT_TRUE(view->moveCaret(platform::TextMove::lineUp, false));
+        EXPECT_TRUE(view->moveCaret(platform::TextMove::wordBackward, false));
+        view->draw(cr);
+        EXPECT_EQ(controller->host()->tree().findKind(ViewKind::textEditor)->getText().substr(text.size()),
+                  "abcde");
+        // The end is in sight, and a touch on the last line puts the caret there.
+        const LayoutBox box = *view->layout().viewBox(path);
+        EXPECT_GT(box.contentOffset.y, 0);
+        const CGPoint last{box.frame.minX() + 6, box.frame.maxY() - 16};
+        UITouch t{last, view, 0, UITouchPhase::Began};
+        view->touchesBegan(t);
+        t.phase = UITouchPhase::Ended;
+        view->touchesEnded(t);
+        const std::size_t caret = view->textModel().caret();
+        EXPECT_GT(caret, text.size() - 200);
+        EXPECT_LE(caret, text.size() + 5);
+        return meter.processorSeconds();
+    };
+    const double shortText = edit(paragraphs(50 << 10)), longText = edit(paragraphs(1600 << 10));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    // Laid out whole, the long text would cost thirty-two times as much and more.
+    EXPECT_LT(longText, 4 * shortText + 0.2) << shortText << " s for 50 KB, " << longText << " s for 1.6 MB";
 }

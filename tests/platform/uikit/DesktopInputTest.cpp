@@ -185,6 +185,48 @@ TEST_F(DesktopInputTest, ClipboardKeysGoThroughTheDesktopAndPasteLandsWhereTheFo
     EXPECT_EQ(view->text(), " worldhello");
 }
 
+// Keys and text given while pastes wait for the desktop follow them in the order they were given,
+// each at the caret the input before it left; a clipboard that never answers holds them ten seconds
+// at most.
+TEST_F(DesktopInputTest, InputGivenWhilePastesWaitLandsAfterThemInOrder) {
+    auto view = textView("");
+    ASSERT_TRUE(view->becomeFirstResponder());
+    const std::string longPaste(20000, 'p');
+    services().copyToClipboard(longPaste);
+    EXPECT_TRUE(KeyboardInput::pressKey({"v", true}));
+    EXPECT_TRUE(KeyboardInput::pressKey({"Y"}));
+    services().copyToClipboard("small");
+    EXPECT_TRUE(KeyboardInput::pressKey({"V", true}));
+    EXPECT_TRUE(KeyboardInput::pressKey({"BackSpace"}));
+    EXPECT_TRUE(KeyboardInput::insertText("!"));
+    EXPECT_TRUE(KeyboardInput::pressKey({"Home", true}));
+    EXPECT_TRUE(KeyboardInput::insertText("<"));
+    EXPECT_EQ(view->text(), "") << "nothing goes before the first paste";
+    runUntilIdle();
+    const std::string& got = view->text();
+    EXPECT_TRUE(got == "<" + longPaste + "Ysmal!")
+        << got.size() << " bytes: \"" << got.substr(0, 3) << "...\" ending \""
+        << got.substr(got.size() - std::min<std::size_t>(got.size(), 8)) << "\"";
+    EXPECT_EQ(view->selectedRange().location, 1u);
+
+    // A clipboard that never answers.
+    class Silent : public RecordingDesktopServices {
+    public:
+        void clipboardText(TextCallback) override {}
+    };
+    DesktopServices::install(std::make_shared<Silent>());
+    view->setText("");
+    KeyboardInput::paste();
+    KeyboardInput::insertText("a");
+    advance(9.5);
+    EXPECT_EQ(view->text(), "");
+    advance(1);
+    EXPECT_EQ(view->text(), "a");
+    EXPECT_TRUE(consoleHas("The clipboard gave no text within ten seconds: nothing is pasted"));
+    KeyboardInput::insertText("b");
+    EXPECT_EQ(view->text(), "ab") << "nothing waits any more";
+}
+
 TEST_F(DesktopInputTest, EscapeCancelsTheAlertElseDismissesTheSheetElseGoesBack) {
     std::vector<std::string> pressed;
     auto alert = UIAlertController::alertControllerWithTitle_message_preferredStyle(

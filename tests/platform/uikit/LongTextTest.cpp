@@ -357,3 +357,42 @@ TEST_F(LongTextTest, AHugeParagraphOpensAtOnceAndAPileOfMarksDoesNotHoldTheScree
     root->view()->addSubview(label);
     EXPECT_LT(drawScreen(), 5.0);
 }
+
+// A label with a line limit lays out only the start of its text to find the lines it shows: a row
+// holding a megabyte draws as fast as one holding a paragraph, and shows the same lines.
+TEST_F(LongTextTest, ALineLimitedLabelOfAHugeTextLaysOutOnlyItsFirstLines) {
+    std::string paragraph;
+    while (paragraph.size() < 600)
+        paragraph += "dictated words of a long entry, ";
+    std::string huge;
+    while (huge.size() < (1u << 20))
+        huge += paragraph + "\n";
+    auto label = std::make_shared<UILabel>(CGRect{0, 600, 390, 60});
+    label->setFont(UIFont::fontWithName_size("Courier", 12));
+    root->view()->addSubview(label);
+    auto cost = [&](const std::string& text, long lines) {
+        label->setText(text);
+        label->setNumberOfLines(lines);
+        double seconds = 0;
+        for (int frame = 0; frame < 10; ++frame)
+            seconds += drawScreen();
+        return seconds;
+    };
+    std::string oneLine;
+    while (oneLine.size() < (1u << 20))
+        oneLine += paragraph;
+    for (const long lines : {1L, 2L, 0L}) {
+        SCOPED_TRACE(lines);
+        const double small = cost(paragraph, lines), large = cost(lines == 1 ? oneLine : huge, lines);
+        EXPECT_LT(large, 3 * small + 0.02) << small << " s for 600 bytes, " << large << " s for 1 MB";
+    }
+    // The same lines as the whole text gives, the last one ending in an ellipsis.
+    TextStyle style;
+    style.font = *UIFont::fontWithName_size("Courier", 12);
+    style.numberOfLines = 3;
+    const CGSize shown = TextDrawing::measure(huge, style, 390);
+    EXPECT_EQ(shown, TextDrawing::measure(paragraph + "\n" + paragraph, style, 390));
+    EXPECT_EQ(shown.height, 3 * TextDrawing::lineHeight(style.font));
+    style.numberOfLines = 1;
+    EXPECT_EQ(TextDrawing::measure(oneLine, style, 390), TextDrawing::measure(paragraph, style, 390));
+}

@@ -155,3 +155,40 @@ TEST(TextEditingModelTest, TypingReplacesTheSelectionAndUndoRestoresTextAndSelec
     EXPECT_FALSE(model.undoChange());
     EXPECT_EQ(model.caret(), 3u);
 }
+
+// In a long text the caret's moves look at the characters and words around it only: every stop is
+// the one the same characters give in a short text, and an edit far down lands where it was made.
+TEST(TextEditingModelTest, MovesInALongTextStopWhereTheSameCharactersStopInAShortOne) {
+    const std::string unit = "Héllo 🇫🇷🇩🇪 wörld, e\u0301 字字 👍🏽! a-b_c 1.5\n";
+    std::string shortText, longText;
+    for (int i = 0; i < 3; ++i)
+        shortText += unit;
+    while (longText.size() < 40000)
+        longText += unit;
+    auto inShort = withText(shortText), inLong = withText(longText);
+    const std::size_t unitLength = utf16Length(unit);
+    // The copy of the unit in the middle of each text.
+    const std::size_t shortBase = unitLength, longBase = unitLength * (longText.size() / unit.size() / 2);
+    for (const TextMove move :
+         {TextMove::characterForward, TextMove::characterBackward, TextMove::wordForward,
+          TextMove::wordBackward, TextMove::lineStart, TextMove::lineEnd}) {
+        for (std::size_t at = 0; at < unitLength; ++at) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(move)) + " from " + std::to_string(at));
+            inShort.select(shortBase + at, shortBase + at);
+            inLong.select(longBase + at, longBase + at);
+            inShort.move(move, false);
+            inLong.move(move, false);
+            ASSERT_EQ(inLong.caret() - longBase, inShort.caret() - shortBase);
+        }
+    }
+    // Typing and deleting far down, then a selection read back.
+    inLong.select(longBase + 6, longBase + 6);
+    inLong.replace(inLong.selectedRange(), "new ");
+    inLong.replace(inLong.rangeToDelete(false), "");
+    inLong.select(longBase, longBase + 17);
+    EXPECT_EQ(inLong.selectedText(), "Héllo new🇫🇷🇩🇪");
+    EXPECT_EQ(inLong.length(), utf16Length(inLong.text()));
+    inLong.move(TextMove::textEnd, false);
+    inLong.replace(inLong.rangeToDelete(false), "");
+    EXPECT_EQ(inLong.text().substr(inLong.text().size() - 4), " 1.5");
+}
