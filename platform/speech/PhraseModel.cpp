@@ -11,11 +11,10 @@ namespace platform {
 const std::vector<std::string>& PhraseModel::commandPhrases() {
     // Never destroyed: a decoder may be loading on a worker while the program exits.
     static const auto& phrases = *new const std::vector<std::string>{
-        // The main and notes screens' office symbols (the words the dictionary splits are given
-        // as it spells them, and joined again after recognition).
-        "round push pin", "push pin", "paper clip", "memo", "book mark", "bookmark", "pencil", "balloon",
-        "textbook", "clipboard", "check mark", "ballot box", "radio button", "red circle", "blue circle",
-        "black circle",
+        // The main and notes screens' office symbols.
+        "round pushpin", "pushpin", "paperclip", "memo", "book mark", "bookmark", "pencil", "balloon",
+        "textbook", "clipboard", "checkmark", "check mark", "ballot box", "radio button", "red circle",
+        "blue circle", "black circle",
         // The recipe screen's food names and marks.
         "apple", "banana", "bread", "sandwich", "egg", "pizza", "french fries", "beer", "chocolate",
         "next item", "lemon", "watermelon", "grapes", "strawberry", "strawberries", "smiling face", "bullet",
@@ -24,8 +23,19 @@ const std::vector<std::string>& PhraseModel::commandPhrases() {
         "hot dog", "hamburger", "rice", "ice cream", "birthday cake", "doughnut", "milk", "cookie",
         // Spoken punctuation and layout, on every screen.
         "new paragraph", "new line", "full stop", "question mark", "exclamation mark", "exclamation point",
-        "hashtag sign", "centre dot", "center dot", "comma", "period", "colon", "semi colon"};
+        "hashtag sign", "centre dot", "center dot", "comma", "period", "colon", "semicolon"};
     return phrases;
+}
+
+const std::vector<std::pair<std::string, std::string>>& PhraseModel::extraWords() {
+    // Never destroyed, as the phrases.
+    static const auto& words = *new const std::vector<std::pair<std::string, std::string>>{
+        {"pushpin", "P UH SH P IH N"},
+        {"paperclip", "P EY P ER K L IH P"},
+        {"checkmark", "CH EH K M AA R K"},
+        {"semicolon", "S EH M IY K OW L AH N"},
+    };
+    return words;
 }
 
 namespace {

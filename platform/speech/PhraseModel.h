@@ -7,14 +7,20 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 class PhraseModel {
 public:
-    // The phrases, as the recognizer hears them: words of its dictionary, lower case.
+    // The phrases, as the recognizer hears them, lower case: words of its dictionary, or of
+    // extraWords().
     static const std::vector<std::string>& commandPhrases();
+    // The phrases' words that the dictionary lacks (it splits them: "push pin"), with their
+    // pronunciations, for the dictionary the decoder reads. Heard as one word, as the screens write
+    // them, they are heard more often than their two halves.
+    static const std::vector<std::pair<std::string, std::string>>& extraWords();
     // What the general model's share of the interpolation leaves to the phrases: measured over the
     // commands said alone, first, last and mid-phrase by three voices, a tenth hears as many as a
     // half does, and read speech is heard word for word as without it.

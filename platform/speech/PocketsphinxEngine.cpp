@@ -4,7 +4,9 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -106,6 +108,48 @@ bool librariesUsable(std::initializer_list<const char*> sonames) {
     return true;
 }
 
+// A text as a file of its own in memory, for readers that take only a file's name; false when
+// it cannot be made. Its name lasts as long as it does.
+class MemoryFile {
+public:
+    explicit MemoryFile(const std::string& text)
+        : fd_(text.empty() ? -1 : memfd_create("quillora-speech", MFD_CLOEXEC)) {
+        std::size_t written = 0;
+        while (fd_ >= 0 && written < text.size()) {
+            const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
+            if (n <= 0) {
+                ::close(fd_);
+                fd_ = -1;
+            } else {
+                written += static_cast<std::size_t>(n);
+            }
+        }
+    }
+    ~MemoryFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    explicit operator bool() const { return fd_ >= 0; }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_;
+};
+
+// The dictionary file's text with PhraseModel::extraWords() after it; empty when it cannot be read.
+std::string dictionaryWithExtraWords(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (!in && !in.eof()) return {};
+    if (text.empty()) return {};
+    if (text.back() != '\n') text += '\n';
+    for (const auto& [word, phones] : PhraseModel::extraWords())
+        text += word + ' ' + phones + '\n';
+    return text;
+}
+
 struct DecoderFree {
     void operator()(ps_decoder_t* ps) const { ps_free(ps); }
 };
@@ -163,8 +207,12 @@ private:
         // words that were never said. The screens' commands are made likelier by a model of their
         // own interpolated with it (withCommandPhrases), and the words the dictionary splits are
         // joined after recognition (joinedWords).
-        cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(),
-                                       "-logfn", "/dev/null", nullptr);
+        // The dictionary with the phrases' words it lacks, read from memory: the decoder has them
+        // from its start, and no language model but the phrases' holds them.
+        const MemoryFile words(dictionaryWithExtraWords(dict));
+        cmd_ln_t* config =
+            cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict",
+                        words ? words.path().c_str() : dict.c_str(), "-logfn", "/dev/null", nullptr);
         if (!config) return nullptr;
         Decoder ps(ps_init(config));
         cmd_ln_free_r(config); // the decoder keeps its own reference
@@ -216,24 +264,11 @@ private:
         return set;
     }
 
-    // The phrase model, read from its text in memory: the reader takes only a file's name.
+    // The phrase model, read from its text in memory.
     static ngram_model_t* readPhraseModel(ps_decoder_t* ps) {
-        const std::string text = PhraseModel::arpa(PhraseModel::commandPhrases());
-        const int fd = memfd_create("command-phrases.lm", MFD_CLOEXEC);
-        if (fd < 0) return nullptr;
-        std::size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-            if (n <= 0) break;
-            written += static_cast<std::size_t>(n);
-        }
-        ngram_model_t* model = nullptr;
-        if (written == text.size()) {
-            const std::string path = "/proc/self/fd/" + std::to_string(fd);
-            model = ngram_model_read(ps_get_config(ps), path.c_str(), NGRAM_ARPA, ps_get_logmath(ps));
-        }
-        ::close(fd);
-        return model;
+        MemoryFile file(PhraseModel::arpa(PhraseModel::commandPhrases()));
+        if (!file) return nullptr;
+        return ngram_model_read(ps_get_config(ps), file.path().c_str(), NGRAM_ARPA, ps_get_logmath(ps));
     }
 
     std::mutex mutex_;

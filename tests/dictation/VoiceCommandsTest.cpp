@@ -12,17 +12,12 @@
 
 namespace {
 
-// A spoken form as the recognizer hears it: lower case, in the dictionary's words.
+// A spoken form as the recognizer hears it: lower case, the circles in two words.
 std::string asHeard(std::string spoken) {
     std::transform(spoken.begin(), spoken.end(), spoken.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static const std::map<std::string, std::string> split{{"pushpin", "push pin"},
-                                                          {"paperclip", "paper clip"},
-                                                          {"checkmark", "check mark"},
-                                                          {"redcircle", "red circle"},
-                                                          {"bluecircle", "blue circle"},
-                                                          {"blackcircle", "black circle"},
-                                                          {"round pushpin", "round push pin"}};
+    static const std::map<std::string, std::string> split{
+        {"redcircle", "red circle"}, {"bluecircle", "blue circle"}, {"blackcircle", "black circle"}};
     if (auto s = split.find(spoken); s != split.end()) return s->second;
     return spoken;
 }
