@@ -109,7 +109,7 @@ bool librariesUsable(std::initializer_list<const char*> sonames) {
 }
 
 // A text as a file of its own in memory, for readers that take only a file's name; false when
-// it cannot be made. Its name lasts as long as it does.
+// it cannot be made or its name cannot be read. Its name lasts as long as it does.
 class MemoryFile {
 public:
     explicit MemoryFile(const std::string& text)
@@ -123,6 +123,11 @@ public:
             } else {
                 written += static_cast<std::size_t>(n);
             }
+        }
+        // Its name is read through /proc, which may not be there.
+        if (fd_ >= 0 && ::access(path().c_str(), R_OK) != 0) {
+            ::close(fd_);
+            fd_ = -1;
         }
     }
     ~MemoryFile() {
