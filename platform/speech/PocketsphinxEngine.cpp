@@ -4,18 +4,25 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <utility>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <ngram_model.h>
 // Through its own header only: ps_get_feat() gives the feature computation (sphinxbase's feat.h,
 // which it includes), whose channel normalisation sphinxbase's cmn_live_get/cmn_live_set read and set.
 #include <pocketsphinx.h>
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/LazyLibrary.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadStart.h"
+#include "platform/speech/PhraseModel.h"
 #include "platform/speech/SpokenPunctuation.h"
 
 // The engine is opened when the speech model is first loaded.
@@ -45,6 +52,7 @@
 #define logmath_exp QUILLORA_LAZY("libsphinxbase.so.3", logmath_exp)
 #define ngram_model_free QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_free)
 #define ngram_model_read QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_read)
+#define ngram_model_set_init QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_set_init)
 
 namespace platform {
 
@@ -101,6 +109,53 @@ bool librariesUsable(std::initializer_list<const char*> sonames) {
     return true;
 }
 
+// A text as a file of its own in memory, for readers that take only a file's name; false when
+// it cannot be made or its name cannot be read. Its name lasts as long as it does.
+class MemoryFile {
+public:
+    explicit MemoryFile(const std::string& text)
+        : fd_(text.empty() ? -1 : memfd_create("quillora-speech", MFD_CLOEXEC)) {
+        std::size_t written = 0;
+        while (fd_ >= 0 && written < text.size()) {
+            const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
+            if (n <= 0) {
+                ::close(fd_);
+                fd_ = -1;
+            } else {
+                written += static_cast<std::size_t>(n);
+            }
+        }
+        // Its name is read through /proc, which may not be there.
+        if (fd_ >= 0 && ::access(path().c_str(), R_OK) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~MemoryFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    explicit operator bool() const { return fd_ >= 0; }
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_;
+};
+
+// The dictionary file's text with PhraseModel::extraWords() after it; empty when it cannot be read.
+std::string dictionaryWithExtraWords(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (!in && !in.eof()) return {};
+    if (text.empty()) return {};
+    if (text.back() != '\n') text += '\n';
+    for (const auto& [word, phones] : PhraseModel::extraWords())
+        text += word + ' ' + phones + '\n';
+    return text;
+}
+
 struct DecoderFree {
     void operator()(ps_decoder_t* ps) const { ps_free(ps); }
 };
@@ -155,17 +210,23 @@ private:
         // The model as the library reads it, with no word added: its trie cannot take an added
         // word safely (past the first few, scoring one crashed in the trie's bit-array reads, as
         // the heap happened to lie), and an added word with a guessed weight makes the search hear
-        // words that were never said. The screens' words that the dictionary splits are joined
-        // after recognition instead (joinedWords).
-        cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict", dict.c_str(),
-                                       "-logfn", "/dev/null", nullptr);
+        // words that were never said. The screens' commands are made likelier by a model of their
+        // own interpolated with it (withCommandPhrases), and the words the dictionary splits are
+        // joined after recognition (joinedWords).
+        // The dictionary with the phrases' words it lacks, read from memory: the decoder has them
+        // from its start, and no language model but the phrases' holds them.
+        const MemoryFile words(dictionaryWithExtraWords(dict));
+        cmd_ln_t* config =
+            cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict",
+                        words ? words.path().c_str() : dict.c_str(), "-logfn", "/dev/null", nullptr);
         if (!config) return nullptr;
         Decoder ps(ps_init(config));
         cmd_ln_free_r(config); // the decoder keeps its own reference
         if (!ps) return nullptr;
-        ngram_model_t* model =
+        ngram_model_t* general =
             ngram_model_read(ps_get_config(ps.get()), lm.c_str(), NGRAM_AUTO, ps_get_logmath(ps.get()));
-        if (!model) return nullptr;
+        if (!general) return nullptr;
+        ngram_model_t* model = withCommandPhrases(ps.get(), general);
         // The search takes its own reference to the model.
         const bool searching = ps_set_lm(ps.get(), "lm", model) == 0 && ps_set_search(ps.get(), "lm") == 0;
         ngram_model_free(model);
@@ -180,6 +241,40 @@ private:
         }
         loaded_ = true;
         return ps;
+    }
+
+    // `general` interpolated with the model of the screens' command phrases, in place of the
+    // caller's reference to it; `general` alone, said once on the console, when that model cannot
+    // be made.
+    static ngram_model_t* withCommandPhrases(ps_decoder_t* ps, ngram_model_t* general) {
+        ngram_model_t* phrases = readPhraseModel(ps);
+        ngram_model_t* set = nullptr;
+        if (phrases) {
+            ngram_model_t* models[] = {general, phrases};
+            char generalName[] = "general", phrasesName[] = "phrases";
+            char* names[] = {generalName, phrasesName};
+            const float32 weights[] = {1.0f - PhraseModel::kPhraseWeight, PhraseModel::kPhraseWeight};
+            // The set holds its own references to both.
+            set = ngram_model_set_init(ps_get_config(ps), models, names, weights, 2);
+            ngram_model_free(phrases);
+        }
+        if (!set) {
+            static std::once_flag told;
+            std::call_once(told, [] {
+                console().print("PocketsphinxEngine: the model of the screens' commands could not be made; "
+                                "they are heard as the general model hears them");
+            });
+            return general;
+        }
+        ngram_model_free(general);
+        return set;
+    }
+
+    // The phrase model, read from its text in memory.
+    static ngram_model_t* readPhraseModel(ps_decoder_t* ps) {
+        MemoryFile file(PhraseModel::arpa(PhraseModel::commandPhrases()));
+        if (!file) return nullptr;
+        return ngram_model_read(ps_get_config(ps), file.path().c_str(), NGRAM_ARPA, ps_get_logmath(ps));
     }
 
     std::mutex mutex_;

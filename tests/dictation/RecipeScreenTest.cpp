@@ -26,9 +26,9 @@ TEST_F(RecipeScreenTest, FoodNamesBecomeEmojiOnlyOnceATriggerFormWasHeard) {
          {Case{"veggie", "v🥚ie"}, Case{"BANANA and LEMON with egg", "BANANA and 🍋 with 🥚"},
           Case{"a Lemon", "a Lemon"}, Case{"Lemon", "🍋"}, Case{"Lemon pizza", "🍋 🍕"}, Case{"Pineapple", "🍍"},
           Case{"an eggplant", "an 🍆"}, Case{"Eggplant and egg", "🍆 and 🥚"},
-          Case{"apple pineapple", "🍎 🍍"}, Case{"choclate", "choclate"}, Case{"strawberries", "strawberries"},
-          Case{"Strawberries", "Strawberries"}, Case{"hot dog", "🌭"}, Case{"a Hot dog", "a Hot dog"},
-          Case{"a hot dog and milk", "a 🌭 and 🥛"},
+          Case{"Pineapple Eggplant", "🍍 🍆"}, Case{"apple pineapple", "🍎 🍍"}, Case{"choclate", "choclate"},
+          Case{"strawberries", "strawberries"}, Case{"Strawberries", "Strawberries"}, Case{"hot dog", "🌭"},
+          Case{"a Hot dog", "a Hot dog"}, Case{"a hot dog and milk", "a 🌭 and 🥛"},
           Case{"Next item bullet add right", "✔️ ⦿ ➤"}}) {
         partial(heard);
         EXPECT_EQ(screen->textView->text(), shown) << heard;

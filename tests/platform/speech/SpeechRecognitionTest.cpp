@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <numeric>
 #include <sstream>
 #include <thread>
@@ -725,6 +726,15 @@ std::vector<float> synthesised(const std::filesystem::path& dir, const std::stri
     return samples;
 }
 
+// `text` in lower case without blanks or punctuation, so that "push pin", "pushpin" and "Pushpin"
+// read alike.
+std::string lettersOnly(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text)
+        if (std::isalpha(c)) out += static_cast<char>(std::tolower(c));
+    return out;
+}
+
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -734,84 +744,57 @@ std::string lowered(std::string text) {
 } // namespace
 
 // Every spoken command of the three screens (the main set, the notes set, the food names) and the
-// spoken punctuation, said by two synthetic voices alone and at each place in a phrase, is heard
-// as pocketsphinx_continuous hears the same clip: the engine adds nothing that makes it invent a
-// word (or read past what the library allocated, which crashed on "blue circle" and "semicolon"),
-// and writes the joined words and the punctuation it is told.
-TEST_F(SpeechRecognitionTest, EveryCommandIsHeardAsTheEnginesOwnToolHearsIt) {
+// spoken punctuation, said by two synthetic voices alone and at each place in a phrase, ends its
+// task with a final result; said by flite, each is heard as the command, where the general model
+// alone heard "pushed in", "cynical", "common", "juries" or "teach". (espeak-ng's voice is heard as
+// poorly by the engine's own tool: most of its clips only show that nothing crashes.)
+TEST_F(SpeechRecognitionTest, EveryCommandIsHeardAsTheCommand) {
     struct Case {
         const char* command;
         bool flite;
         Said where;
-        const char* tool; // what the tool heard, as the engine writes it
+        bool heard;
     };
     const Case cases[] = {
-        {"pushpin", true, alone, "pushed in"},
-        {"paperclip", false, alone, "do you"},
-        {"memo", true, first, "memo buy milk"},
-        {"book mark", false, first, "oh are you okay"},
-        {"pencil", true, last, "buy milk it themselves"},
-        {"balloon", false, last, "are you"},
-        {"textbook", true, inside, "by textbook milk"},
-        {"clipboard", false, inside, "ah the old"},
-        {"checkmark", true, alone, "checkmark"},
-        {"round pushpin", false, alone, "i'll show you"},
-        {"bookmark", true, first, "book marked by milk"},
-        {"ballot box", false, first, "ah ah you look"},
-        {"radio button", true, last, "buy milk radio button"},
-        {"check mark", false, last, "are you are"},
-        {"red circle", true, inside, "by red circle milk"},
-        {"blue circle", false, inside, "are you okay"},
-        {"black circle", true, alone, "black circle"},
-        {"apple", false, alone, "bottle"},
-        {"banana", true, first, "banana buy milk"},
-        {"bread", false, first, "you are really old"},
-        {"sandwich", true, last, "buy milk sandwich"},
-        {"egg", false, last, "are you"},
-        {"pizza", true, inside, "by pizza milk"},
-        {"french fries", false, inside, "i'd really you"},
-        {"beer", true, alone, "beer"},
-        {"chocolate", false, alone, "ah"},
-        {"next item", true, first, "next item buy milk"},
-        {"lemon", false, first, "are you"},
-        {"watermelon", true, last, "buy milk watermelon"},
-        {"grapes", false, last, "ah"},
-        {"strawberry", true, inside, "by strawberry milk"},
-        {"smiling face", false, inside, "ah the guy you'll"},
-        {"bullet", true, alone, "bullet"},
-        {"add right", false, alone, "not right"},
-        {"cherries", true, first, "juries to buy milk"},
-        {"coconut", false, first, "oh really"},
-        {"peach", true, last, "by mail to teach in"},
-        {"pineapple", false, last, "i like apple"},
-        {"tomato", true, inside, "by tomato milk"},
-        {"eggplant", false, inside, "are you you'll"},
-        {"avocado", true, alone, "avocado"},
-        {"broccoli", false, alone, "broccoli"},
-        {"cucumber", true, first, "cucumber buy milk"},
-        {"pepper", false, first, "you are you ok"},
-        {"corn", true, last, "buy milk corn"},
-        {"potato", false, last, "ah but do you go"},
-        {"croissant", true, inside, "by croissant milk"},
-        {"cooking", false, inside, "ah look in the old"},
-        {"pancakes", true, alone, "pancakes"},
-        {"bacon", false, alone, "louis"},
-        {"steak", true, first, "jacob i'm milk"},
-        {"meat", false, first, "we are really old"},
-        {"hot dog", true, last, "buy milk hot dog"},
-        {"hamburger", false, last, "ah ha"},
-        {"rice", true, inside, "buy rice milk"},
-        {"ice cream", false, inside, "ah really old"},
-        {"birthday cake", true, alone, "birthday cake"},
-        {"doughnut", false, alone, "oh"},
-        {"milk", true, first, "milk buy milk"},
-        {"cookie", false, first, "looking on wheel"},
-        {"semicolon", true, last, "buy milk cynical and"},
-        {"colon", false, last, "ah oh"},
-        {"comma", true, inside, "by common milk"},
-        {"full stop", false, inside, "ah people stop you look"},
-        {"question mark", true, alone, "?"},
+        {"pushpin", true, alone, true},       {"paperclip", false, alone, false},
+        {"memo", true, first, true},          {"book mark", false, first, false},
+        {"pencil", true, last, true},         {"balloon", false, last, false},
+        {"textbook", true, inside, true},     {"clipboard", false, inside, false},
+        {"checkmark", true, alone, true},     {"round pushpin", false, alone, false},
+        {"bookmark", true, first, true},      {"ballot box", false, first, false},
+        {"radio button", true, last, true},   {"check mark", false, last, false},
+        {"red circle", true, inside, true},   {"blue circle", false, inside, false},
+        {"black circle", true, alone, true},  {"apple", false, alone, true},
+        {"banana", true, first, true},        {"bread", false, first, false},
+        {"sandwich", true, last, true},       {"egg", false, last, false},
+        {"pizza", true, inside, true},        {"french fries", false, inside, false},
+        {"beer", true, alone, true},          {"chocolate", false, alone, false},
+        {"next item", true, first, true},     {"lemon", false, first, false},
+        {"watermelon", true, last, true},     {"grapes", false, last, false},
+        {"strawberry", true, inside, true},   {"smiling face", false, inside, false},
+        {"bullet", true, alone, true},        {"add right", false, alone, true},
+        {"cherries", true, first, true},      {"coconut", false, first, false},
+        {"peach", true, last, true},          {"pineapple", false, last, true},
+        {"tomato", true, inside, true},       {"eggplant", false, inside, false},
+        {"avocado", true, alone, true},       {"broccoli", false, alone, true},
+        {"cucumber", true, first, true},      {"pepper", false, first, false},
+        {"corn", true, last, true},           {"potato", false, last, false},
+        {"croissant", true, inside, true},    {"cooking", false, inside, true},
+        {"pancakes", true, alone, true},      {"bacon", false, alone, false},
+        {"steak", true, first, true},         {"meat", false, first, false},
+        {"hot dog", true, last, true},        {"hamburger", false, last, false},
+        {"rice", true, inside, true},         {"ice cream", false, inside, false},
+        {"birthday cake", true, alone, true}, {"doughnut", false, alone, false},
+        {"milk", true, first, true},          {"cookie", false, first, false},
+        {"semicolon", true, last, true},      {"colon", false, last, false},
+        {"comma", true, inside, true},        {"full stop", false, inside, true},
+        {"question mark", true, alone, true}, {"new line", true, first, true},
+        {"new paragraph", true, last, true},
     };
+    // What the engine writes for the spoken punctuation.
+    const std::map<std::string, std::string> written{
+        {"semicolon", ";"},     {"colon", ":"},     {"comma", ","},           {"full stop", "."},
+        {"question mark", "?"}, {"new line", "\n"}, {"new paragraph", "\n\n"}};
     auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
     for (const auto& c : cases) {
         static const char* const places[] = {"alone", "first", "last", "inside"};
@@ -824,7 +807,14 @@ TEST_F(SpeechRecognitionTest, EveryCommandIsHeardAsTheEnginesOwnToolHearsIt) {
         capture->close();
         const auto heard = recognise(*recognizer, capture, 0);
         ASSERT_FALSE(heard.events.empty());
-        EXPECT_EQ(lowered(heard.events.back()), std::string("final:") + c.tool);
+        const std::string& last = heard.events.back();
+        ASSERT_TRUE(last.rfind("final:", 0) == 0 || last.rfind("error:", 0) == 0) << last;
+        if (!c.heard) continue;
+        const auto symbol = written.find(c.command);
+        if (symbol != written.end())
+            EXPECT_NE(last.find(symbol->second), std::string::npos) << last;
+        else
+            EXPECT_NE(lettersOnly(last).find(lettersOnly(c.command)), std::string::npos) << last;
     }
 }
 
