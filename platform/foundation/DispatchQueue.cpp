@@ -162,11 +162,12 @@ OwnThreads& ownThreads() {
     // Made after the main loop, so gone before it: the threads stop touching it first.
     RunLoop::main();
     static const struct EndGuard {
+        OwnThreads* threads;
         ~EndGuard() {
-            std::lock_guard lock(ownThreads().mutex);
-            ownThreads().ended = true;
+            std::lock_guard lock(threads->mutex);
+            threads->ended = true;
         }
-    } guard;
+    } guard{threads};
     return *threads;
 }
 
