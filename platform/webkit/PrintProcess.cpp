@@ -151,6 +151,11 @@ void PrintProcess::useProgram(std::string program) {
 void PrintProcess::progressed() {
     const int fd = progressOut.load(std::memory_order_relaxed);
     if (fd < 0) return;
+    // Called for every word: told a few times a second at most.
+    static std::chrono::steady_clock::time_point told;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - told < std::chrono::milliseconds(100)) return;
+    told = now;
     const char step = '.';
     while (write(fd, &step, 1) < 0 && errno == EINTR) {
     }

@@ -70,13 +70,15 @@ public:
     static std::shared_ptr<PDFData> draw(const Kind& kind, const std::string& input);
 
     // In the print process, tells the process that asked that the drawing goes on; elsewhere it
-    // does nothing. Called between steps of a second or less, however long the document.
+    // does nothing. Called between small steps (a word measured or drawn, a page begun), however
+    // long the document: cheap, and told a few times a second at most. The print process's one
+    // thread calls it.
     static void progressed();
 
     // How long a print process may go without progress (its input read, its output written or
     // progressed()) before it is given up: kSilenceLimit, shorter in tests. Read again as a print
     // waits, so a shorter one set meanwhile applies to the prints under way too.
-    static constexpr double kSilenceLimit = 20;
+    static constexpr double kSilenceLimit = 30;
     static void setSilenceLimit(double seconds);
     static double silenceLimit();
 };
