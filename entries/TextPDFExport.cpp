@@ -153,15 +153,17 @@ void exportListPDFKeepingScreenLive(const std::string& text,
     auto spinner = presenting ? UIActivityIndicatorView::startedOver(*presenting->view()) : nullptr;
     std::weak_ptr<UIViewController> weak = presenting;
     auto pdf = std::make_shared<std::shared_ptr<PDFData>>();
-    DispatchQueue::global(DispatchQoS::UserInitiated)
-        .asyncThenMain([pdf, text] { *pdf = PrintProcess::draw(listPDF, text); },
-                       [weak, spinner, pdf, written] {
-                           if (spinner) {
-                               spinner->stopAnimating();
-                               spinner->removeFromSuperview();
-                           }
-                           saveListPDF(*pdf, weak.lock().get(), written);
-                       });
+    // Waited for on a thread of its own, so that one export whose print process stopped answering
+    // holds up neither another nor the other work of the workers; it is given up after a while and
+    // told as an export that failed.
+    DispatchQueue::ownThreadThenMain([pdf, text] { *pdf = PrintProcess::draw(listPDF, text); },
+                                     [weak, spinner, pdf, written] {
+                                         if (spinner) {
+                                             spinner->stopAnimating();
+                                             spinner->removeFromSuperview();
+                                         }
+                                         saveListPDF(*pdf, weak.lock().get(), written);
+                                     });
 }
 
 } // namespace quillora

@@ -259,18 +259,19 @@ void PDFTemplateViewController::render() {
     spinner_.reset();
     const std::string path = pdfPath(row_.pdfName);
     auto drawn = std::make_shared<DrawnPDF>();
-    // The print holds the screen until it is written, as a short one does.
+    // The print holds the screen until it is written, as a short one does. It waits on the print
+    // process on a thread of its own: neither the pages filled nor a second print wait behind one
+    // that stopped answering, which is given up after a while and told as a failed print.
     auto me = self<PDFTemplateViewController>();
-    DispatchQueue::global(DispatchQoS::UserInitiated)
-        .asyncThenMain(
-            [drawn, formatter = webView->viewPrintFormatter()] {
-                *drawn = drawPDFApart(templatePagePrintInput(*formatter));
-            },
-            [me, spinner, drawn, path] {
-                spinner->stopAnimating();
-                spinner->removeFromSuperview();
-                writePDF(*drawn, path, me->written());
-            });
+    DispatchQueue::ownThreadThenMain(
+        [drawn, formatter = webView->viewPrintFormatter()] {
+            *drawn = drawPDFApart(templatePagePrintInput(*formatter));
+        },
+        [me, spinner, drawn, path] {
+            spinner->stopAnimating();
+            spinner->removeFromSuperview();
+            writePDF(*drawn, path, me->written());
+        });
 }
 
 std::function<void(const WrittenPDF&)> PDFTemplateViewController::written() {

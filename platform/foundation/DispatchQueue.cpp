@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/foundation/Console.h"
@@ -176,6 +177,58 @@ void DispatchQueue::asyncThenMain(Block work, Block completion, bool forTheEndTo
     if (isMain_) fatalError("asyncThenMain on the main queue");
     RunLoop::main().beginExternalWork(forTheEndToo);
     worker_->add({std::move(work), std::move(completion), true, forTheEndToo});
+}
+
+namespace {
+
+// What the threads of their own share with the program's end: once it has begun, the main loop and
+// whatever a completion holds may be gone. Never destroyed, since such a thread may outlive every
+// static object.
+struct OwnThreads {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool ended = false;
+};
+
+OwnThreads& ownThreads() {
+    static auto* threads = new OwnThreads;
+    // Made after the main loop, so gone before it: the threads stop touching it first.
+    RunLoop::main();
+    static const struct EndGuard {
+        OwnThreads* threads;
+        ~EndGuard() {
+            std::lock_guard lock(threads->mutex);
+            threads->ended = true;
+        }
+    } guard{threads};
+    return *threads;
+}
+
+} // namespace
+
+void DispatchQueue::ownThreadThenMain(Block work, Block completion, bool forTheEndToo) {
+    auto& threads = ownThreads();
+    RunLoop::main().beginExternalWork(forTheEndToo);
+    // Shared so that a thread that cannot be made leaves the completion to run here.
+    auto item =
+        std::make_shared<WorkItem>(WorkItem{std::move(work), std::move(completion), true, forTheEndToo});
+    const auto finish = [&threads](WorkItem& done) {
+        std::unique_lock lock(threads.mutex);
+        // The program has ended around it: the thread waits for the process to end, touching nothing.
+        if (threads.ended) threads.cv.wait(lock, [] { return false; });
+        RunLoop::main().schedule(0, std::move(done.completion));
+        RunLoop::main().endExternalWork(done.forTheEndToo);
+    };
+    try {
+        std::thread([item, finish]() mutable {
+            auto held = std::move(item);
+            held->work();
+            held->work = nullptr;
+            finish(*held);
+        }).detach();
+    } catch (const std::system_error&) {
+        finish(*item);
+    }
 }
 
 NSOperationQueue& NSOperationQueue::mainQueue() {

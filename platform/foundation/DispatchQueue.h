@@ -30,6 +30,11 @@ public:
     // running past it; the program's end waits for it too unless `forTheEndToo` is false (work
     // whose result is only shown).
     void asyncThenMain(Block work, Block completion, bool forTheEndToo = true);
+    // asyncThenMain's work on a thread of its own instead of a queue's worker: for work that waits
+    // on another program (a print process) for as long as that takes, so that nothing queues behind
+    // it and it queues behind nothing. Where no thread can be made, `completion` runs without the
+    // work, which it must take for a failure.
+    static void ownThreadThenMain(Block work, Block completion, bool forTheEndToo = true);
     // Main queue only: runs the block `seconds` from now on the main run loop.
     void asyncAfter(double seconds, Block block);
 

@@ -1,6 +1,7 @@
 #include "platform/webkit/HTMLContainer.h"
 
 #include "platform/uikit/TextDrawing.h"
+#include "platform/webkit/PrintProcess.h"
 #include "platform/webkit/PrintedLine.h"
 
 #include <algorithm>
@@ -314,6 +315,8 @@ void HTMLContainer::delete_font(litehtml::uint_ptr hFont) {
 int HTMLContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
     auto* font = reinterpret_cast<Font*>(hFont);
     if (!font || !text) return 0;
+    // Words measured are a print going on, however long one piece of the page takes.
+    PrintProcess::progressed();
     return font->measure(text).width;
 }
 
@@ -327,6 +330,7 @@ void HTMLContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* t
                               litehtml::web_color color, const litehtml::position& pos) {
     auto* font = reinterpret_cast<Font*>(hFont);
     if (!font || !text) return;
+    PrintProcess::progressed();
     if (recording_) {
         // A glyph from a fallback font (Devanagari, emoji) or marks stacked on a letter (Vietnamese
         // capitals, Tibetan vowel signs) may reach above or below the line box that the first

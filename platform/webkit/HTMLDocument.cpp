@@ -21,6 +21,7 @@
 #include "platform/webkit/HTMLContainer.h"
 #include "platform/webkit/HTMLLongText.h"
 #include "platform/webkit/PDFWriter.h"
+#include "platform/webkit/PrintProcess.h"
 
 // After litehtml.h, which they need before them.
 #include <el_space.h>
@@ -1320,8 +1321,9 @@ struct HTMLDocument::Impl {
         setPage(width, pageHeight);
         if (!runs.empty() && !onlyToDraw) {
             beginLongTexts();
-            while (layOutNextPiece()) {
-            }
+            // A transcript of megabytes takes many pieces, each a print going on.
+            while (layOutNextPiece())
+                PrintProcess::progressed();
             finishLongTexts();
         }
         layOutAroundLongTexts(onlyToDraw);

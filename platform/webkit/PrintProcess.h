@@ -15,7 +15,9 @@
 //
 // The program started again as the print process is told what kind of document to draw, gets
 // what it is drawn from on its standard input and gives the PDF on its standard output; it ends
-// with the program that started it.
+// with the program that started it. While it draws it tells the process that asked that it goes
+// on (a piece laid out, a page begun): one that makes no progress for a while (stopped, stuck) is
+// ended and its print failed, as when it is killed, while a long one that goes on runs to its end.
 
 #include <functional>
 #include <memory>
@@ -64,7 +66,21 @@ public:
     // The document of `kind` drawn from `input`, in the print process where there is one. Blocks
     // until it is drawn: for a worker thread. Null when drawing failed, the print process could
     // not be started or it ended without a document.
+    // Ended, and null, when the print process makes no progress for silenceLimit().
     static std::shared_ptr<PDFData> draw(const Kind& kind, const std::string& input);
+
+    // In the print process, tells the process that asked that the drawing goes on; elsewhere it
+    // does nothing. Called between small steps (a word measured or drawn, a page begun), however
+    // long the document: cheap, and told a few times a second at most. The print process's one
+    // thread calls it.
+    static void progressed();
+
+    // How long a print process may go without progress (its input read, its output written or
+    // progressed()) before it is given up: kSilenceLimit, shorter in tests. Read again as a print
+    // waits, so a shorter one set meanwhile applies to the prints under way too.
+    static constexpr double kSilenceLimit = 30;
+    static void setSilenceLimit(double seconds);
+    static double silenceLimit();
 };
 
 } // namespace platform

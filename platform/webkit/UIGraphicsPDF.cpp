@@ -7,6 +7,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/webkit/PDFWriter.h"
+#include "platform/webkit/PrintProcess.h"
 
 namespace platform {
 
@@ -94,6 +95,8 @@ void UIGraphicsBeginPDFPageWithInfo(CGRect bounds, const PDFInfo&) {
     auto& context = contexts().back();
     if (bounds.isEmpty()) bounds = CGRect(0, 0, sizeOf(context.bounds).width, sizeOf(context.bounds).height);
     context.page = bounds;
+    // A page begun is a print going on, however many it has.
+    PrintProcess::progressed();
     cairo_t* cr = context.writer->beginPage(bounds.size);
     if (cr) cairo_translate(cr, -bounds.origin.x, -bounds.origin.y);
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <numeric>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/webkit/PrintProcess.h"
 #include "tests/entries/EntryTestSupport.h"
 #include "tests/support/PdfTools.h"
 
@@ -32,6 +34,8 @@ protected:
         setenv("TZ", "UTC", 1);
     }
     void TearDown() override {
+        PrintProcess::useProgram("/proc/self/exe");
+        PrintProcess::setSilenceLimit(PrintProcess::kSilenceLimit);
         if (savedTZ)
             setenv("TZ", savedTZ->c_str(), 1);
         else
@@ -549,6 +553,46 @@ TEST_F(ExportTest, WhileALongRecipeIsPrintedTheSpinnerTurnsAndThePDFIsWholeAfter
     const auto last = pdfPageLines(pdf, pages);
     ASSERT_FALSE(last.empty());
     EXPECT_EQ(last.back(), recipe.substr(recipe.rfind("Step "), recipe.size() - recipe.rfind("Step ") - 1));
+}
+
+// Two long exports at once, the print process of the first to start stopped before it reads a
+// byte, as SIGSTOP leaves it: the other ends with its PDF meanwhile, and the stopped one, given up,
+// is told as a failed export.
+TEST_F(ExportTest, AnExportWhosePrintProcessStopsAnsweringHoldsUpNoOtherAndIsToldOnceGivenUp) {
+    std::string text;
+    for (int i = 1; text.size() < kSlowExportLength; ++i)
+        text += "Line " + std::to_string(i) + " of a long transcript\n";
+    const auto program = home / "print";
+    std::ofstream(program) << "#!/bin/sh\nif mkdir '" << (home / "stopped").string()
+                           << "' 2>/dev/null; then kill -STOP $$; fi\nexec '"
+                           << std::filesystem::read_symlink("/proc/self/exe").string() << "' \"$@\"\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    PrintProcess::useProgram(program.string());
+    // Not given up while the other export runs, however slow the machine.
+    PrintProcess::setSilenceLimit(3600);
+
+    int ended = 0;
+    for (int i = 0; i < 2; ++i)
+        exportListPDFKeepingScreenLive(text, root, [&] { ++ended; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ended > 0; }, 600)) << "both wait";
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(std::filesystem::exists(home / "stopped"));
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), "Done! ");
+    std::string pdf;
+    for (auto& entry : std::filesystem::directory_iterator(std::filesystem::path(documents(""))))
+        if (entry.path().extension() == ".pdf") pdf = entry.path();
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(allLines(pdf).back(), text.substr(text.rfind("Line "), text.size() - text.rfind("Line ") - 1));
+    ASSERT_TRUE(alert()->pressActionWithTitle("OK "));
+    runUntilIdle();
+
+    // Silent longer than the limit: ended, and the person told.
+    PrintProcess::setSilenceLimit(1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ended == 2; }, 600)) << "never given up";
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(alert()->title(), "Not saved ");
+    EXPECT_EQ(alert()->message(), "PDF could not be saved \nits pages could not be drawn");
 }
 
 } // namespace quillora::test

@@ -93,7 +93,8 @@ TEST_F(EditorSheetWindowTest, AfterTheEditorTheWindowShowsTheScriptsScreenAndThe
     for (const auto& r : routes)
         script += std::string("tap ") + centre(segment(r.segment)) + "\nwait 1\ntap " +
                   centre(found.at("Clipboard")) + "\ntype Editor \"Typed.\"\npress " + r.close +
-                  "\nwait 1\npicture " + r.picture + "\ntap recordButton\nwait 1\ntap recordButton\nwait 3\n";
+                  "\nwait 1\npicture " + r.picture +
+                  "\ntap recordButton\nwait 1\ntap recordButton\nwait 3\npicture " + r.picture + "-stopped\n";
 
     ChildProcess app = launch(home / "app", "silence");
     ASSERT_GT(app.pid(), 0);
@@ -106,7 +107,10 @@ TEST_F(EditorSheetWindowTest, AfterTheEditorTheWindowShowsTheScriptsScreenAndThe
         SCOPED_TRACE(r.picture);
         clickAndSettle(id, size, segment(r.segment));
         clickAndSettle(id, size, found.at("Clipboard"));
-        clickAndSettle(id, size, found.at("Editor"), 0.5, 0.3);
+        // The editor has the keys already: the click only puts the caret where the script types, and
+        // may change nothing that shows.
+        click(id, size, found.at("Editor"), 0.5, 0.3);
+        ASSERT_TRUE(x_->waitUntilStill(id));
         andSettle(id, [&] { ASSERT_TRUE(x_->type("Typed.")); });
         click(id, size, found.at(r.close));
         const auto comparison = waitForPicture(id, home / (std::string(r.picture) + ".png"));
@@ -115,7 +119,11 @@ TEST_F(EditorSheetWindowTest, AfterTheEditorTheWindowShowsTheScriptsScreenAndThe
         const std::size_t ticks = printed("Timer running");
         click(id, size, found.at("recordButton"));
         EXPECT_TRUE(waitForPrinted("Timer running", ticks)) << "the click started no run";
-        clickAndSettle(id, size, found.at("recordButton"));
+        // The stop shows for a moment (a progress alert, the button held back) and leaves the screen
+        // as the script's: on a busy machine the moment may fall between two looks at the window.
+        click(id, size, found.at("recordButton"));
+        const auto stopped = waitForPicture(id, home / (std::string(r.picture) + "-stopped.png"));
+        EXPECT_TRUE(stopped.matches) << "after the stop: " << stopped.message;
         ASSERT_TRUE(x_->waitUntilStill(id));
     }
     ASSERT_TRUE(quillora::test::sendCloseRequest(display_, std::stoul(id)));

@@ -17,12 +17,12 @@
 namespace quillora::test {
 
 int runProgramHere(const std::filesystem::path& data, const std::string& script,
-                   const std::function<void(cli::ScriptInterpreter&)>& extend) {
+                   const std::function<void(cli::ScriptInterpreter&)>& extend, std::optional<double> clock) {
     const auto path = data.string() + ".txt";
     std::ofstream(path) << script;
     cli::Options options;
     options.home = data;
-    options.clock = platform::RunLoop::kDefaultVirtualEpoch;
+    options.clock = clock.value_or(platform::RunLoop::kDefaultVirtualEpoch);
     options.script = path;
     char name[] = "quillora";
     char* argv[] = {name, nullptr};

@@ -18,11 +18,12 @@
 
 namespace quillora::test {
 
-// Runs the program on the data folder `data`, on the virtual clock, along `script` (kept beside
-// the folder), with the commands `extend` adds; its exit status. The shared instances are reset
-// after it.
+// Runs the program on the data folder `data`, on the virtual clock (from `clock`, else the loop's
+// default epoch), along `script` (kept beside the folder), with the commands `extend` adds; its exit
+// status. The shared instances are reset after it.
 int runProgramHere(const std::filesystem::path& data, const std::string& script,
-                   const std::function<void(cli::ScriptInterpreter&)>& extend);
+                   const std::function<void(cli::ScriptInterpreter&)>& extend,
+                   std::optional<double> clock = std::nullopt);
 
 // The screen as a window of `size` (pixels: width, height) draws it, written as the PNG `path`;
 // false when it cannot be written.

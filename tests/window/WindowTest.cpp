@@ -61,6 +61,26 @@ using namespace std::chrono_literals;
 using quillora::test::ChildProcess;
 using quillora::test::kHangLimit;
 
+namespace {
+
+// The second an export named its PDF, from the last "error saving pdf PATH" of a console log (the
+// name is the day and time, "d_M_y_H:m:s", in local time); none when there is none.
+std::optional<std::time_t> failedExportTime(const std::string& log) {
+    const std::string said = "error saving pdf ";
+    const auto at = log.rfind(said);
+    if (at == std::string::npos) return std::nullopt;
+    const auto end = log.find('\n', at);
+    const std::string name =
+        std::filesystem::path(log.substr(at + said.size(), end - at - said.size())).stem().string();
+    std::tm time{};
+    const char* parsed = strptime(name.c_str(), "%d_%m_%Y_%H:%M:%S", &time);
+    if (!parsed || *parsed) return std::nullopt;
+    time.tm_isdst = -1;
+    return std::mktime(&time);
+}
+
+} // namespace
+
 TEST_F(WindowTest, APersonDictatesTypesSavesAndClosesAndTheWindowShowsWhatTheRendererDraws) {
     const auto appHome = home / "app";
     ChildProcess app = launch(appHome);
@@ -2169,12 +2189,11 @@ TEST_F(WindowTest, ASaveThatFailsAfterItsListWasLeftIsToldOverTheFirstScreen) {
         ASSERT_EQ(at.count("table"), 1u);
         const platform::CGRect row = at.at("table");
         const platform::CGPoint from{row.maxX() - 20, row.midY()}, to{row.maxX() - 170, row.midY()};
-        drawScreens("tap SaveDynamicButton\nwait 1\ndrag " + std::to_string(from.x) + " " +
-                        std::to_string(from.y) + " " + std::to_string(to.x) + " " + std::to_string(to.y) +
-                        "\nactions\ntouch " + c.action +
-                        "\ntap BackDynamicButton\nwait 4\ntold\n"
-                        "picture told\n",
-                    size.first, size.second, measure);
+        const std::string toldScript = "tap SaveDynamicButton\nwait 1\ndrag " + std::to_string(from.x) + " " +
+                                       std::to_string(from.y) + " " + std::to_string(to.x) + " " +
+                                       std::to_string(to.y) + "\nactions\ntouch " + c.action +
+                                       "\ntap BackDynamicButton\nwait 4\ntold\npicture told\n";
+        drawScreens(toldScript, size.first, size.second, measure);
         EXPECT_EQ(told.rfind(std::string(c.title) + "|" + c.messageStart, 0), 0u)
             << "without a window: " << told;
         ASSERT_EQ(at.count(c.action), 1u);
@@ -2188,6 +2207,20 @@ TEST_F(WindowTest, ASaveThatFailsAfterItsListWasLeftIsToldOverTheFirstScreen) {
         andSettle(id, [&] { ASSERT_TRUE(x_->drag(id, {x0, y0}, {x1, y1})); });
         click(id, size, at.at(c.action));
         clickAndSettle(id, size, at.at("BackDynamicButton"));
+        // A PDF is named after the second it was asked for, and the alert names it: the screen to
+        // compare with is drawn again, its clock set to name the PDF as the window did, so that
+        // what the alert says, and how its lines wrap, is the same for both.
+        const auto drawnTime =
+            failedExportTime(readFile(home / "drawn" / "Library" / "Logs" / "console.log"));
+        if (drawnTime) {
+            ASSERT_TRUE(waitForPrinted("error saving pdf ", 0)) << readFile(home / "app.log");
+            const auto windowTime = failedExportTime(readFile(home / "app.log"));
+            ASSERT_TRUE(windowTime) << readFile(home / "app.log");
+            drawScreens(toldScript, size.first, size.second, measure,
+                        platform::RunLoop::kDefaultVirtualEpoch + double(*windowTime - *drawnTime));
+            ASSERT_EQ(failedExportTime(readFile(home / "drawn" / "Library" / "Logs" / "console.log")),
+                      windowTime);
+        }
         comparison = waitForPicture(id, home / "told.png");
         EXPECT_TRUE(comparison.matches) << "the failure over the first screen: " << comparison.message << "\n"
                                         << readFile(home / "app.log");

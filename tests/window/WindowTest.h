@@ -248,7 +248,8 @@ protected:
     // Also: `wheel X Y NOTCHES` turns the wheel over a point as the window does, `drag X0 Y0 X1 Y1`
     // drags a finger (the mouse) between two points, and `more` adds commands of the test's own.
     void drawScreens(const std::string& script, int width, int height,
-                     const std::function<void(quillora::cli::ScriptInterpreter&)>& more = {}) {
+                     const std::function<void(quillora::cli::ScriptInterpreter&)>& more = {},
+                     std::optional<double> clock = std::nullopt) {
         auto extend = [&](quillora::cli::ScriptInterpreter& interpreter) {
             if (more) more(interpreter);
             interpreter.addCommand(
@@ -292,7 +293,7 @@ protected:
                     cairo_surface_destroy(surface);
                 });
         };
-        EXPECT_EQ(quillora::test::runProgramHere(home / "drawn", script, extend), 0);
+        EXPECT_EQ(quillora::test::runProgramHere(home / "drawn", script, extend, clock), 0);
     }
 
     // Every file under `folder` with its content.

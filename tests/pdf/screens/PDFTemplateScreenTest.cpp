@@ -23,6 +23,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/webkit/PrintProcess.h"
 #include "platform/webkit/UIPrintInteractionController.h"
 #include "tests/pdf/screens/ScreenTestSupport.h"
 
@@ -45,6 +46,12 @@ protected:
                                                {"TextColor_Heading", "text-primary"},
                                                {"Font_SizeSubheading", "fs-4"},
                                                {"TextColor_SubHeading", "text-secondary"}});
+    }
+
+    void TearDown() override {
+        PrintProcess::useProgram("/proc/self/exe");
+        PrintProcess::setSilenceLimit(PrintProcess::kSilenceLimit);
+        ScreenTest::TearDown();
     }
 
     template <class Screen> std::shared_ptr<Screen> present() {
@@ -169,6 +176,53 @@ TEST_F(PDFTemplateScreenTest,
         transcript.substr(transcript.rfind("Dictated"), transcript.size() - 1 - transcript.rfind("Dictated"));
     EXPECT_NE(words.find("Dictated line number 1."), std::string::npos);
     EXPECT_NE(words.find(last + "."), std::string::npos) << "the last line is printed";
+}
+
+// A long transcript's print process that stops answering, as SIGSTOP leaves it: the spinner turns
+// and Preview waits while the worker that fills pages goes on with other work; silent for the limit,
+// the print is ended and the person told, as when it is killed.
+TEST_F(PDFTemplateScreenTest, APrintProcessThatStopsAnsweringHoldsUpNoWorkAndIsToldOnceGivenUp) {
+    std::string transcript;
+    for (int i = 1; transcript.size() < (150u << 10); ++i)
+        transcript += "Dictated line number " + std::to_string(i) + "\n";
+    NSUserDefaults::standardUserDefaults()->setObject_forKey(transcript,
+                                                             std::string(quillora::keys::saveclipBoardText));
+    const auto stopped = home / "stopped";
+    const auto program = home / "print";
+    std::ofstream(program) << "#!/bin/sh\nmkdir '" << stopped.string() << "'\nkill -STOP $$\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    PrintProcess::useProgram(program.string());
+    PrintProcess::setSilenceLimit(3600);
+    // The window's clock: the screen is drawn while the print is waited for.
+    RunLoop::main().useRealClock();
+
+    auto screen = std::make_shared<PDFEssayViewController>();
+    base->presentViewController_animated_completion(screen, false, nullptr);
+    // Nothing is posted when the print process stops: looked for at every turn of the loop.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(stopped) && std::chrono::steady_clock::now() < giveUp)
+        RunLoop::main().runUntil([&] { return std::filesystem::exists(stopped); }, 0.05);
+    ASSERT_TRUE(std::filesystem::exists(stopped)) << "the print process never started";
+    std::shared_ptr<UIActivityIndicatorView> spinner;
+    for (auto& v : screen->view()->subviews())
+        if (auto s = std::dynamic_pointer_cast<UIActivityIndicatorView>(v)) spinner = s;
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isAnimating());
+    bool ran = false;
+    DispatchQueue::global(DispatchQoS::UserInitiated).asyncThenMain([] {}, [&] { ran = true; });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return ran; }, 120)) << "the worker waits behind the print";
+    EXPECT_FALSE(screen->PreviewButton->isEnabled());
+
+    PrintProcess::setSilenceLimit(1);
+    const auto alert = [&] {
+        return std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+    };
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return alert() != nullptr; }, 120)) << "never given up";
+    EXPECT_EQ(alert()->title(), "PDF not made");
+    EXPECT_EQ(alert()->message(), "PDF not written: " + tmpFile("MyPDFDocumentEssay.pdf").string());
+    EXPECT_EQ(spinner->superview(), nullptr);
+    EXPECT_FALSE(screen->PreviewButton->isEnabled());
+    EXPECT_FALSE(screen->pdfFile);
 }
 
 TEST_F(PDFTemplateScreenTest, ButtonRowFollowsTheDevice) {

@@ -344,6 +344,7 @@ TEST_F(FileManagerTest, WritesOfOtherFilesGoOnWhileAFileIsWrittenAndWritesOfOneF
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::atomic<bool> written = false;
+        std::promise<void> wrote;
         std::thread writer;
         {
             std::promise<void> holding, letGo;
@@ -354,12 +355,21 @@ TEST_F(FileManagerTest, WritesOfOtherFilesGoOnWhileAFileIsWrittenAndWritesOfOneF
                 ASSERT_FALSE(fm.writeAtomically(held, "first"));
             });
             holding.get_future().wait();
+            // The main thread's try never waits: it tells whether the path is the file held.
+            {
+                const auto tried = fm.lockFolderOf(c.path, 0);
+                EXPECT_EQ(tried.heldHere, c.waits);
+                EXPECT_EQ(tried.held(), !c.waits);
+            }
             writer = std::thread([&] {
                 ASSERT_FALSE(fm.writeAtomically(c.path, "second"));
                 written = true;
+                wrote.set_value();
             });
-            for (int i = 0; i < 30 && !written; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Another file is written while the held one still is, however slow the machine; the
+            // held one's write comes after the holder's, which is the one replaced.
+            if (!c.waits)
+                EXPECT_EQ(wrote.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
             EXPECT_EQ(written.load(), !c.waits);
             letGo.set_value();
             holder.join();

@@ -2,10 +2,16 @@
 // failed print, never a document drawn here on the worker beside the window's use of the fonts. A
 // print process that ends without a document is a failed print, never an empty file taken for one,
 // unless it says there was nothing to draw. A test program, like the program, is its own print
-// program, and draws there each kind it can ask for.
+// program, and draws there each kind it can ask for. One that makes no progress for a while is
+// given up; one that goes on is waited for however long it takes.
+#include <signal.h>
+#include <time.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -37,10 +43,35 @@ std::shared_ptr<PDFData> echoed(const std::string& from) {
 
 const PrintProcess::Kind echo("echo", echoed);
 
+// Drawing at the pace a long document is drawn: a step a tenth of a second, `from` seconds long.
+std::shared_ptr<PDFData> drawnSlowly(const std::string& from) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::stod(from));
+    while (std::chrono::steady_clock::now() < end) {
+        PrintProcess::progressed();
+        const timespec step{0, 100'000'000};
+        nanosleep(&step, nullptr);
+    }
+    auto pdf = std::make_shared<PDFData>();
+    pdf->setData({'d', 'o', 'n', 'e'});
+    return pdf;
+}
+
+// A print process that goes some way, then stops answering as SIGSTOP leaves it, or is killed.
+std::shared_ptr<PDFData> drawnUntilSignalled(const std::string& signal) {
+    for (int page = 0; page < 3; ++page)
+        PrintProcess::progressed();
+    raise(signal == "stop" ? SIGSTOP : SIGKILL);
+    return nullptr;
+}
+
+const PrintProcess::Kind slow("slow", drawnSlowly);
+const PrintProcess::Kind signalled("signalled", drawnUntilSignalled);
+
 class PrintProcessTest : public quillora::test::PlatformTest {
 protected:
     void TearDown() override {
         PrintProcess::useProgram("/proc/self/exe");
+        PrintProcess::setSilenceLimit(PrintProcess::kSilenceLimit);
         PlatformTest::TearDown();
     }
 
@@ -87,6 +118,36 @@ TEST_F(PrintProcessTest, TheDocumentIsTheOneThePrintProcessGaveOrTheOneDrawnHere
         if (pdf) {
             EXPECT_EQ(std::string(pdf->bytes().begin(), pdf->bytes().end()), *document);
         }
+    }
+}
+
+TEST_F(PrintProcessTest, OneThatMakesNoProgressForTheLimitIsGivenUpAndOneThatGoesOnIsWaitedFor) {
+    using Clock = std::chrono::steady_clock;
+    const double limit = 1.5;
+    PrintProcess::setSilenceLimit(limit);
+    const struct {
+        const PrintProcess::Kind& kind;
+        std::string input;
+        bool document;
+        double atLeast; // seconds before it is given up or done
+    } cases[] = {
+        {signalled, "stop", false, limit}, // stopped after a few pages: silent from then on
+        {signalled, "kill", false, 0},     // killed: told at once
+        {slow, "3.5", true, 3.5},          // more than twice the limit, but never silent that long
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind.name() + " " + c.input);
+        const auto start = Clock::now();
+        auto drawn = std::async(std::launch::async, [&] { return PrintProcess::draw(c.kind, c.input); });
+        // Never given up, the wait would last for ever: this bounds the test instead.
+        if (drawn.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the print is still waited for after 60 s";
+            std::abort();
+        }
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto pdf = drawn.get();
+        EXPECT_EQ(pdf != nullptr, c.document);
+        EXPECT_GE(took, c.atLeast);
     }
 }
 
