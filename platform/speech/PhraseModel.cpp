@@ -91,12 +91,13 @@ std::string PhraseModel::arpa(const std::vector<std::string>& phrases) {
     }
 
     std::ostringstream out;
-    out << "\\data\\\nngram 1=" << unigrams.size() << "\nngram 2=" << bigramCount << "\n\n\\1-grams:\n";
+    out << "\\data\\\nngram 1=" << unigrams.size() + 1 << "\nngram 2=" << bigramCount << "\n\n\\1-grams:\n";
     for (const auto& [word, count] : unigrams) {
         out << (word == "<s>" ? std::string("-99") : log10Text(unigramP(word))) << ' ' << word;
         if (auto b = backoff.find(word); b != backoff.end()) out << ' ' << log10Text(b->second);
         out << '\n';
     }
+    out << "-99 <UNK> " << log10Text(kAfterOtherWords) << '\n';
     out << "\n\\2-grams:\n";
     for (const auto& [history, next] : bigrams) {
         double count = 0;

@@ -25,10 +25,19 @@ public:
     // commands said alone, first, last and mid-phrase by three voices, a tenth hears as many as a
     // half does, and read speech is heard word for word as without it.
     static constexpr float kPhraseWeight = 0.1f;
+    // The phrases' share after a word that is none of theirs, of what they have after a sentence's
+    // start or a word of theirs. Without it a command's first word, "milk", was as likely after
+    // any word: "buy milk" was heard as "by milk", the two sounding alike, whatever the phrases'
+    // weight (a billionth of it still did). Measured over the table of commands, voices and
+    // places, every command stays heard at least as often as with the words added to the general
+    // model.
+    static constexpr double kAfterOtherWords = 0.002;
 
     // A bigram model of `phrases` (blank-separated words) in the ARPA text format, each phrase a
     // sentence of its own: unigram and bigram estimates with absolute discounting, the probability
-    // mass held back from each history given to the unigrams not seen after it.
+    // mass held back from each history given to the unigrams not seen after it. A word the phrases
+    // lack is read as <UNK>, which they never predict and after which they back off by
+    // kAfterOtherWords.
     static std::string arpa(const std::vector<std::string>& phrases);
 };
 

@@ -99,9 +99,8 @@ TEST_F(SpokenCommandsScriptTest, ACommandSaidFirstOrAloneIsMadeAsInMidPhrase) {
 
 TEST_F(SpokenCommandsScriptTest, SynthesisedSpeechMakesTheCommandsOfItsScreenOnlyAndElsewhereReadsAsSaid) {
     // Clips of a voice synthesiser (scripts/make-speech-clips), which pocketsphinx hears word for
-    // word but for "buy", which sounds as "by": beside "milk" and "bread", foods the recognizer
-    // favours wherever they are said, the sound alone chooses. The last row's words are no
-    // command of that screen.
+    // word ("buy", which sounds as "by", by its context); the last row's words are no command of
+    // that screen.
     struct Case {
         const char* screen;
         const char* clip;
@@ -110,11 +109,11 @@ TEST_F(SpokenCommandsScriptTest, SynthesisedSpeechMakesTheCommandsOfItsScreenOnl
     const Case cases[] = {
         {kNotes, "red-circle", " 🔴"},
         {kNotes, "radio-button", " 🔘"},
-        {kNotes, "radio-button-buy-milk", " 🔘 by milk"},
-        {kNotes, "buy-milk-radio-button", " By milk 🔘"},
-        {kNotes, "red-circle-buy-bread", " 🔴 by bread"},
+        {kNotes, "radio-button-buy-milk", " 🔘 buy milk"},
+        {kNotes, "buy-milk-radio-button", " Buy milk 🔘"},
+        {kNotes, "red-circle-buy-bread", " 🔴 buy bread"},
         {kRecipe, "ice-cream", " 🍦"},
-        {"", "red-circle-buy-bread", " Red circle by bread"},
+        {"", "red-circle-buy-bread", " Red circle buy bread"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.screen) + ": " + c.clip);

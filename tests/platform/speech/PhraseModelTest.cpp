@@ -79,7 +79,7 @@ TEST(PhraseModelTest, TheArpaModelOfThePhrasesIsWellFormedAndSumsToOne) {
         }
 
         for (const auto& history : vocabulary) {
-            if (history == "</s>") continue;
+            if (history == "</s>" || history == "<UNK>") continue;
             double seen = 0, unseen = 0;
             for (const auto& next : vocabulary) {
                 if (next == "<s>") continue;
@@ -95,5 +95,15 @@ TEST(PhraseModelTest, TheArpaModelOfThePhrasesIsWellFormedAndSumsToOne) {
             EXPECT_NEAR(total, unseen > 0 ? 1.0 : seen, 1e-3) << history;
             EXPECT_GT(seen, 0.0) << history;
         }
+
+        // A word none of the phrases holds is never predicted by them, and after it they keep only
+        // a small share, so that the general model's context decides there ("buy milk", "by milk").
+        ASSERT_TRUE(arpa.grams.count({"<UNK>"}));
+        EXPECT_LT(arpa.grams.at({"<UNK>"}).first, -90.0);
+        double afterOther = 0;
+        for (const auto& next : vocabulary)
+            if (next != "<s>")
+                afterOther += std::pow(10.0, arpa.grams.at({next}).first + arpa.grams.at({"<UNK>"}).second);
+        EXPECT_NEAR(afterOther, PhraseModel::kAfterOtherWords, 1e-3 * PhraseModel::kAfterOtherWords);
     }
 }
