@@ -2147,11 +2147,15 @@ TEST_F(WindowTest, ASaveThatFailsAfterItsListWasLeftIsToldOverTheFirstScreen) {
     const Case cases[] = {
         {"delete.jpg", "Not saved", "The Dictation list could not be saved: another program"},
         {"PDF.jpg", "Not saved ", "The PDF “"}};
+    // The alerts name the data folder's path, so the window's folder and the drawn one are named
+    // alike to the eye: "аpp" begins with the Cyrillic letter, which the fonts draw as the Latin
+    // one, so both alerts read and wrap the same and the pictures compare what a person sees.
+    drawnFolder = "\u0430pp";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         // What `flock -x Documents sleep 45` holds, on the window's folder and on the drawn one.
         std::vector<int> held;
-        for (const char* folder : {"app", "drawn"}) {
+        for (const std::string& folder : {std::string("app"), drawnFolder}) {
             std::filesystem::remove_all(home / folder);
             std::filesystem::create_directories(home / folder / "Documents");
             held.push_back(::open((home / folder / "Documents").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -2211,14 +2215,14 @@ TEST_F(WindowTest, ASaveThatFailsAfterItsListWasLeftIsToldOverTheFirstScreen) {
         // compare with is drawn again, its clock set to name the PDF as the window did, so that
         // what the alert says, and how its lines wrap, is the same for both.
         const auto drawnTime =
-            failedExportTime(readFile(home / "drawn" / "Library" / "Logs" / "console.log"));
+            failedExportTime(readFile(home / drawnFolder / "Library" / "Logs" / "console.log"));
         if (drawnTime) {
             ASSERT_TRUE(waitForPrinted("error saving pdf ", 0)) << readFile(home / "app.log");
             const auto windowTime = failedExportTime(readFile(home / "app.log"));
             ASSERT_TRUE(windowTime) << readFile(home / "app.log");
             drawScreens(toldScript, size.first, size.second, measure,
                         platform::RunLoop::kDefaultVirtualEpoch + double(*windowTime - *drawnTime));
-            ASSERT_EQ(failedExportTime(readFile(home / "drawn" / "Library" / "Logs" / "console.log")),
+            ASSERT_EQ(failedExportTime(readFile(home / drawnFolder / "Library" / "Logs" / "console.log")),
                       windowTime);
         }
         comparison = waitForPicture(id, home / "told.png");

@@ -293,8 +293,11 @@ protected:
                     cairo_surface_destroy(surface);
                 });
         };
-        EXPECT_EQ(quillora::test::runProgramHere(home / "drawn", script, extend, clock), 0);
+        EXPECT_EQ(quillora::test::runProgramHere(home / drawnFolder, script, extend, clock), 0);
     }
+
+    // The folder under `home` that drawScreens runs the program in.
+    std::string drawnFolder = "drawn";
 
     // Every file under `folder` with its content.
     static std::map<std::string, std::string> filesIn(const std::filesystem::path& folder) {
