@@ -219,16 +219,16 @@ void DispatchQueue::ownThreadThenMain(Block work, Block completion, bool forTheE
         RunLoop::main().schedule(0, std::move(done.completion));
         RunLoop::main().endExternalWork(done.forTheEndToo);
     };
-    try {
-        std::thread([item, finish]() mutable {
-            auto held = std::move(item);
-            held->work();
-            held->work = nullptr;
-            finish(*held);
-        }).detach();
-    } catch (const std::system_error&) {
+    auto made = ThreadStart::start([item, finish]() mutable {
+        auto held = std::move(item);
+        held->work();
+        held->work = nullptr;
+        finish(*held);
+    });
+    if (made)
+        made->detach();
+    else
         finish(*item);
-    }
 }
 
 NSOperationQueue& NSOperationQueue::mainQueue() {
