@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,6 +18,9 @@
 #include <fontconfig/fontconfig.h>
 #include <glib.h>
 
+#include "platform/foundation/Console.h"
+#include "platform/foundation/ThreadStart.h"
+
 namespace platform {
 
 namespace {
@@ -22,34 +28,80 @@ namespace {
 std::atomic<std::size_t> matches{0};
 std::atomic<std::size_t> sorts{0};
 std::atomic<std::size_t> reused{0};
+std::atomic<std::size_t> sortsInPlace{0};
 
 constexpr const char* kMatchThread = "[pango] FcFontSetMatch";
 constexpr const char* kSortThread = "[pango] FcFontSetSort";
+constexpr const char* kInitThread = "[pango] FcInit";
 
-struct Job {
-    GThreadFunc run;
-    gpointer data;
+// The one thread of pango's font work that may be waited for later rather than at once:
+// fontconfig's loading, started with the first font map, and after it the sorts. It is made for
+// the loading, at the start, when a thread can still be had, and stays for the life of the
+// process, so that a process that later reaches its limit of threads still sorts elsewhere.
+class FontWorker {
+public:
+    // Queues `run(data)` for the worker, making it first if need be; false, the failure told once,
+    // when there is none and none can be made.
+    bool queue(GThreadFunc run, gpointer data) {
+        std::lock_guard lock(mutex_);
+        if (!started_ && !start()) return false;
+        jobs_.push_back({run, data});
+        wake_.notify_one();
+        return true;
+    }
+
+private:
+    struct Job {
+        GThreadFunc run;
+        gpointer data;
+    };
+
+    bool start() {
+        std::string why;
+        auto made = ThreadStart::start([this] { work(); }, &why);
+        if (!made) {
+            if (!failureTold_)
+                console().print("Fonts are looked up on the thread that needs them: " +
+                                ThreadStart::failure(why));
+            failureTold_ = true;
+            return false;
+        }
+        made->detach();
+        started_ = true;
+        return true;
+    }
+
+    // Waits for work for as long as the process lives: it is not waited for by anyone at the end.
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !jobs_.empty(); });
+            const Job job = jobs_.front();
+            jobs_.pop_front();
+            lock.unlock();
+            job.run(job.data);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool started_ = false;
+    bool failureTold_ = false;
 };
 
-void runJob(gpointer job, gpointer) {
-    auto* work = static_cast<Job*>(job);
-    work->run(work->data);
-    delete work;
+FontWorker& worker() {
+    // Never destroyed: its thread may be sorting while the process ends.
+    static auto* const kept = new FontWorker;
+    return *kept;
 }
 
-// One worker of its own, started with the first sort: sorts wait their turn, and a caller that
-// needs one (for a missing character) waits for it as it would for its own thread.
-bool queueSort(GThreadFunc run, gpointer data) {
-    static GThreadPool* const worker = g_thread_pool_new(runJob, nullptr, 1, TRUE, nullptr);
-    if (!worker) return false;
-    auto* job = new Job{run, data};
-    if (!g_thread_pool_push(worker, job, nullptr)) {
-        delete job;
-        return false;
-    }
-    ++sorts;
-    return true;
-}
+// Fontconfig's loading, when no thread could be had for it. Pango starts it holding the lock the
+// loading takes to say it is done, and waits for that before its first lookup: it is run as soon
+// as the font map being made is handed back (`FontLookups::install`), outside that lock.
+std::mutex loadingMutex;
+std::optional<std::pair<GThreadFunc, gpointer>> loadingLeft;
 
 GThread* newThread(const gchar* name, GThreadFunc func, gpointer data) {
     // What the caller is given back it only lets go of: pango never joins these threads.
@@ -58,8 +110,23 @@ GThread* newThread(const gchar* name, GThreadFunc func, gpointer data) {
         func(data);
         return g_thread_ref(g_thread_self());
     }
-    if (name && std::strcmp(name, kSortThread) == 0 && queueSort(func, data))
+    if (name && std::strcmp(name, kSortThread) == 0) {
+        if (worker().queue(func, data)) {
+            ++sorts;
+        } else {
+            // As a match is run: pango holds no lock of its own while it starts either.
+            ++sortsInPlace;
+            func(data);
+        }
         return g_thread_ref(g_thread_self());
+    }
+    if (name && std::strcmp(name, kInitThread) == 0) {
+        if (!worker().queue(func, data)) {
+            std::lock_guard lock(loadingMutex);
+            loadingLeft.emplace(func, data);
+        }
+        return g_thread_ref(g_thread_self());
+    }
     // As GLib's own: a thread that cannot be started ends the program.
     GError* error = nullptr;
     GThread* thread = g_thread_try_new(name, func, data, &error);
@@ -365,7 +432,14 @@ FcFontSet* sortFonts(FcConfig* config, FcFontSet** sets, int nsets, FcPattern* p
 
 } // namespace
 
-void FontLookups::install() {}
+void FontLookups::install() {
+    std::optional<std::pair<GThreadFunc, gpointer>> loading;
+    {
+        std::lock_guard lock(loadingMutex);
+        loading.swap(loadingLeft);
+    }
+    if (loading) loading->first(loading->second);
+}
 
 std::size_t FontLookups::matchesInPlace() {
     return matches;
@@ -373,6 +447,10 @@ std::size_t FontLookups::matchesInPlace() {
 
 std::size_t FontLookups::sortsQueued() {
     return sorts;
+}
+
+std::size_t FontLookups::sortsRunInPlace() {
+    return sortsInPlace;
 }
 
 std::size_t FontLookups::answersReused() {

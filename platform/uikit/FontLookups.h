@@ -9,8 +9,12 @@
 // machine, where every processor has work queued). So the match runs on the thread that asks, and
 // the sorts are queued for one worker that stays.
 //
-// This stands in for GLib's g_thread_new in the programs linked with it, and only for the two
+// This stands in for GLib's g_thread_new in the programs linked with it, and only for the three
 // threads pango names; any other thread, or pango's under other names, starts as GLib starts it.
+// Fontconfig's loading, which pango starts with its first font map, is the first work of the
+// worker, made then; so a process that reaches its limit of threads later still has it. Where no
+// thread can be had even then, nothing ends the program: the sorts run where the matches do, and
+// the loading as soon as the map is made (pango starts it holding a lock the loading takes).
 //
 // Pango asks again for every new size of a face, and a screen sets a dozen sizes of one family.
 // Fontconfig weighs sizes only for fonts that have one (bitmap strikes, a colour font's, a variable
@@ -26,12 +30,15 @@ namespace platform {
 
 class FontLookups {
 public:
-    // Links the stand-in into any program that uses fonts (TextDrawing's maps call it).
+    // Links the stand-in into any program that uses fonts. TextDrawing's maps call it once made:
+    // fontconfig's loading runs there when no thread could be had for it.
     static void install();
     // Since the process started: matches run on the thread that asked, and sorts queued for the
     // worker.
     static std::size_t matchesInPlace();
     static std::size_t sortsQueued();
+    // Sorts run on the thread that asked, as no worker could be had.
+    static std::size_t sortsRunInPlace();
     // Matches and sorts answered from one already made at another size.
     static std::size_t answersReused();
 };

@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pango.h>
+#include <unistd.h>
 
+#include "platform/foundation/ThreadStart.h"
 #include "platform/uikit/FontLookups.h"
 #include "platform/uikit/TextDrawing.h"
 #include "tests/support/PlatformTest.h"
@@ -19,7 +24,10 @@ using namespace platform;
 
 namespace {
 
-class FontLookupsTest : public quillora::test::PlatformTest {};
+class FontLookupsTest : public quillora::test::PlatformTest {
+protected:
+    std::string lookUpWithThreadsRefused() const;
+};
 
 // The families of the fonts the runs of a laid-out text are set in, in the order of the runs.
 std::vector<std::string> runFamilies(PangoLayout* layout) {
@@ -67,6 +75,69 @@ TEST_F(FontLookupsTest, NewPatternsAreMatchedInPlaceAndMissingCharactersStillFal
         EXPECT_EQ(fellBack, c.fallsBack) << c.text << ": set in " << families.size() << " runs, the first in "
                                          << families.front() << ", the words' face " << primary;
     }
+}
+
+// What went wrong laying out texts in new fonts, some with threads refused.
+std::string FontLookupsTest::lookUpWithThreadsRefused() const {
+    struct Case {
+        std::string text;
+        CGFloat size;
+        bool threads; // whether a thread can be had
+        bool fallsBack;
+        bool queued; // whether its sort is for the worker
+    };
+    const std::vector<Case> cases = {
+        {"Plain words", 13, false, false, false},
+        {"A face \U0001F600 among words", 14, false, true, false},
+        {"\U0001F600\U0001F44D", 15, false, true, false},
+        // A worker made once a thread can be had stays when threads are refused again.
+        {"More \U0001F600 words", 16, true, true, true},
+        {"Last \U0001F44D words", 17, false, true, true},
+    };
+    std::string wrong;
+    std::string primary;
+    for (const auto& c : cases) {
+        ThreadStart::refuseForTesting(!c.threads);
+        const std::size_t queued = FontLookups::sortsQueued();
+        const std::size_t inPlace = FontLookups::sortsRunInPlace();
+        TextStyle style;
+        style.font = UIFont::systemFontOfSize(c.size);
+        auto layout = TextDrawing::layout(c.text, style, 0);
+        const auto families = runFamilies(layout.get());
+        if (families.empty()) {
+            wrong += c.text + ": not set in any font\n";
+            continue;
+        }
+        if (primary.empty()) primary = families.front();
+        const bool fellBack = std::any_of(families.begin(), families.end(),
+                                          [&](const std::string& family) { return family != primary; });
+        if (fellBack != c.fallsBack) wrong += c.text + ": fell back " + std::to_string(fellBack) + "\n";
+        if ((FontLookups::sortsQueued() > queued) != c.queued ||
+            (FontLookups::sortsRunInPlace() > inPlace) == c.queued)
+            wrong += c.text + ": sorted " + (c.queued ? "in place" : "by a worker") + "\n";
+    }
+    const auto lines = consoleLines();
+    const auto told = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("Fonts are looked up on the thread that needs them: no thread could be made (",
+                          0) == 0;
+    });
+    if (told != 1) wrong += "the failure told " + std::to_string(told) + " times\n";
+    return wrong;
+}
+
+TEST_F(FontLookupsTest, WithoutAThreadFontsAreStillLoadedAndFallBackAndAWorkerMadeLaterStays) {
+    // Pango starts fontconfig's loading once a process, with its first font map: the child is a
+    // fresh run of this test alone, whose first map is made while threads are refused.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A lookup left waiting for a thread that never comes ends the child as a failure.
+            alarm(60);
+            const std::string wrong = lookUpWithThreadsRefused();
+            std::fputs(wrong.c_str(), stderr);
+            std::_Exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A pattern as pango hands it to fontconfig: the configuration's rules and defaults applied.
