@@ -10,9 +10,12 @@
 #   essay's PDF (its Preview) with a 1 MB stored transcript;
 # - in the window, the essay's Preview pressed on its form with stored transcripts of each of
 #   ESSAY_MB megabytes (default "1 60"): the longest frame gap, and the window's own part of it,
-#   from the press until the essay's PDF is written or ESSAY_LIMIT seconds (default 600) pass.
+#   from the press until the essay's PDF is written or ESSAY_LIMIT seconds (default 600) pass;
+# - in the window, the main list's first row, 1 MB of prose or of ideographs (ROW_KINDS, default
+#   "prose ideographs"), swiped open and its PDF pressed: the longest frame gap and the window's own
+#   part, from the press until the PDF is saved.
 # Usage: bench/frame-gaps.sh REF [BUILD] (default build-bench); RUNS=3 tries of each in the window;
-# PARTS (default "recipe essay-window essay export") picks what is measured.
+# PARTS (default "recipe essay-window row essay export") picks what is measured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for tool in Xvfb xdotool openbox pdfinfo; do
@@ -21,7 +24,7 @@ done
 beside_usage="bench/frame-gaps.sh REF [BUILD]"
 source bench/lib/beside.sh
 runs=${RUNS:-3}
-parts=" ${PARTS:-recipe essay-window essay export} "
+parts=" ${PARTS:-recipe essay-window row essay export} "
 part() { [[ $parts == *" $1 "* ]]; }
 export QUILLORA_BUNDLE=${QUILLORA_BUNDLE:-$PWD/resources}
 
@@ -68,6 +71,18 @@ click_at() {
   pixel_of "$@"
   xdotool mousemove --window "$1" "$px" "$py" click 1
 }
+# Drags a finger leftwards along a row from X0 to X1 at Y, as a person opens its swipe actions.
+drag_left_at() {
+  local id=$1 x0=$2 y=$3 x1=$4 x
+  pixel_of "$id" "$x0" "$y"
+  xdotool mousemove --window "$id" "$px" "$py" mousedown 1
+  for ((x = x0 - 20; x >= x1; x -= 20)); do
+    pixel_of "$id" "$x" "$y"
+    xdotool mousemove --window "$id" "$px" "$py"
+    sleep 0.02
+  done
+  xdotool mouseup 1
+}
 # Turns the wheel NOTCHES down over a point, as a person scrolls a form to its end.
 wheel_at() {
   pixel_of "$1" "$2" "$3"
@@ -82,9 +97,18 @@ longest_gap() {
     END { printf "%.0f/%.0f", gap * 1000, own * 1000 }' "$1"
 }
 
-# One export in the window: "gap-ms/own-ms hold-ms wait-ms" for PROGRAM.
+# The processor time (ms) the main thread of process PID has had so far.
+thread_ms() { awk '{ print ($14 + $15) * 1000 / '"$(getconf CLK_TCK)"' }' "/proc/$1/task/$1/stat"; }
+# The frames in FILE drawn after FROM and up to TO, and the thread's processor time USED (ms) over
+# them: the window thread's ms per frame.
+per_frame() {
+  awk -v from="$2" -v to="$3" -v used="$4" '$1 > from && $1 <= to { n++ }
+    END { printf "%.1f", n ? used / n : 0 }' "$1"
+}
+
+# One export in the window: "gap-ms/own-ms hold-ms wait-ms per-frame-ms" for PROGRAM.
 window_export() {
-  local program=$1 home pid id pressed saved
+  local program=$1 home pid id pressed saved used
   home=$(mktemp -d -p "$work")
   mkdir -p "$home/Documents"
   cp "$work/recipe.dat" "$home/Documents/datafile_recipe.dat"
@@ -98,20 +122,23 @@ window_export() {
   sleep 2
   click_at "$id" ${points[1]}
   sleep 3
+  used=$(thread_ms $pid)
   pressed=$(python3 -c 'import time; print(time.monotonic())')
   click_at "$id" ${points[2]}
   await 600 logged "$home" "saved success" || { echo "no PDF was saved" >&2; exit 1; }
   saved=$(python3 -c 'import time; print(time.monotonic())')
+  used=$(echo "$(thread_ms $pid) - $used" | bc)
   kill -TERM $pid
   wait $pid 2>/dev/null || true
   ls "$home/Documents/"*.pdf >/dev/null
   # The whole gap, and the window's own part of it: less the thread's wait for a processor.
   printf '%s ' "$(longest_gap "$home/frames" "$pressed" "$saved")"
   if [ -s "$home/stats" ]; then
-    sed -E 's/.*longest worker hold ([0-9.]+) ms, longest main wait ([0-9.]+) ms.*/\1 \2/' "$home/stats"
+    sed -E 's/.*longest worker hold ([0-9.]+) ms, longest main wait ([0-9.]+) ms.*/\1 \2/' "$home/stats" | tr -d '\n'
   else
-    echo "- -"
+    printf -- '- -'
   fi
+  echo " $(per_frame "$home/frames" "$pressed" "$saved" "$used")"
   rm -rf "$home"
 }
 
@@ -149,6 +176,39 @@ window_essay() {
   rm -rf "$home"
 }
 
+# Where a person taps for a list row's PDF, in points of the screen: the main screen's save button
+# (which opens its list), the first row (dragged from its right to its middle), and the PDF action
+# the swipe uncovers.
+row_points=("109 766" "340 170 140" "278 165")
+# The first row's PDF made in the window from the list in FILE: "gap-ms/own-ms per-frame-ms" for
+# PROGRAM.
+window_row() {
+  local program=$1 list=$2 home pid id pressed saved used
+  home=$(mktemp -d -p "$work")
+  mkdir -p "$home/Documents"
+  cp "$list" "$home/Documents/notes.txt"
+  QUILLORA_FRAME_TIMES=$home/frames "$program" --window --home "$home" --microphone silence >/dev/null 2>&1 &
+  pid=$!
+  await 30 logged "$home" "app become active" || { echo "no window" >&2; exit 1; }
+  id=$(xdotool search --sync --onlyvisible --name '^Quillora$' | head -n 1)
+  sleep 2
+  click_at "$id" ${row_points[0]}
+  sleep 2
+  drag_left_at "$id" ${row_points[1]}
+  sleep 2
+  used=$(thread_ms $pid)
+  pressed=$(python3 -c 'import time; print(time.monotonic())')
+  click_at "$id" ${row_points[2]}
+  await 600 logged "$home" "saved success" || { echo "no PDF was saved from the row" >&2; exit 1; }
+  saved=$(python3 -c 'import time; print(time.monotonic())')
+  used=$(echo "$(thread_ms $pid) - $used" | bc)
+  kill -TERM $pid
+  wait $pid 2>/dev/null || true
+  ls "$home/Documents/"*.pdf >/dev/null
+  echo "$(longest_gap "$home/frames" "$pressed" "$saved") $(per_frame "$home/frames" "$pressed" "$saved" "$used")"
+  rm -rf "$home"
+}
+
 med() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 if part recipe; then
@@ -160,7 +220,8 @@ if part recipe; then
   for label in before after; do
     f=$work/$label.window
     echo "$label, in the window, $runs runs: longest frame gap / the window's own $(cut -d' ' -f1 "$f" | tr '\n' ' ')ms;" \
-      "longest worker hold $(cut -d' ' -f2 "$f" | tr '\n' ' ')ms; longest window wait $(cut -d' ' -f3 "$f" | tr '\n' ' ')ms"
+      "longest worker hold $(cut -d' ' -f2 "$f" | tr '\n' ' ')ms; longest window wait $(cut -d' ' -f3 "$f" | tr '\n' ' ')ms;" \
+      "the window thread's processor time per frame $(cut -d' ' -f4 "$f" | tr '\n' ' ')ms"
   done
 fi
 
@@ -175,6 +236,36 @@ if part essay-window; then
     for label in before after; do
       echo "$label, the essay with $mb MB in the window, $runs runs: longest frame gap / the window's own," \
         "PDF made within ${essay_limit} s: $(tr '\n' ';' <"$work/$label.essay-window")"
+    done
+  done
+fi
+if part row; then
+  for kind in ${ROW_KINDS:-prose ideographs}; do
+    # A list whose first entry holds 1 MB of KIND, and a short one after it: prose in paragraphs of
+    # about 600 bytes, or the lines of ideographs the recipe's export prints.
+    python3 - "$work/row-$kind.txt" "$kind" "$work/recipe.dat" <<'PY'
+import sys
+from xml.sax.saxutils import escape
+if sys.argv[2] == "ideographs":
+    text = open(sys.argv[3], encoding="utf-8").read()
+else:
+    paragraph = "She opened the window and looked at the garden, and the garden looked back. " * 8
+    text = (paragraph.strip() + "\n") * ((1 << 20) // len(paragraph) + 1)
+with open(sys.argv[1], "w", encoding="utf-8") as out:
+    out.write('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<array>\n')
+    out.write("\t<string>" + escape(text) + "</string>\n\t<string>A short second entry.</string>\n")
+    out.write("</array>\n</plist>\n")
+PY
+    for label in before after; do : >"$work/$label.row"; done
+    for ((i = 0; i < runs; i++)); do
+      window_row "$before_build/cli/quillora" "$work/row-$kind.txt" >>"$work/before.row"
+      window_row "$build/cli/quillora" "$work/row-$kind.txt" >>"$work/after.row"
+    done
+    for label in before after; do
+      f=$work/$label.row
+      echo "$label, the PDF of a list row of 1 MB of $kind in the window, $runs runs: longest frame gap /" \
+        "the window's own $(cut -d' ' -f1 "$f" | tr '\n' ' ')ms; the window thread's processor time" \
+        "per frame $(cut -d' ' -f2 "$f" | tr '\n' ' ')ms"
     done
   done
 fi

@@ -2,7 +2,8 @@
 # git worktree of its own and both are built (Release, the program only); `$work` is a scratch
 # folder, removed with the worktree and any background job when the script ends. Sets `ref`,
 # `build` (this tree's build folder, default build-bench), `before_build` and `work`; `beside_usage`
-# names the script's usage first. JOBS=3 build jobs.
+# names the script's usage first. JOBS=3 build jobs. REF_BUILD names a Release build of REF made
+# before (its cli/quillora), which is then used as it is instead of checking REF out and building it.
 ref=${1:?usage: $beside_usage}
 build=${2:-build-bench}
 jobs=${JOBS:-3}
@@ -10,8 +11,15 @@ work=$(mktemp -d)
 before=$work/before
 before_build=$work/build
 trap 'kill $(jobs -p) 2>/dev/null || true; git worktree remove --force "$before" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-git worktree add --detach "$before" "$ref" >/dev/null 2>&1
-for tree in "$PWD" "$before"; do
+trees=("$PWD")
+if [ -n "${REF_BUILD:-}" ]; then
+  [ -x "$REF_BUILD/cli/quillora" ] || { echo "no program at $REF_BUILD/cli/quillora" >&2; exit 1; }
+  before_build=$REF_BUILD
+else
+  git worktree add --detach "$before" "$ref" >/dev/null 2>&1
+  trees+=("$before")
+fi
+for tree in "${trees[@]}"; do
   out=$build
   [ "$tree" = "$before" ] && out=$before_build
   cmake -S "$tree" -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
