@@ -747,8 +747,12 @@ std::string lowered(std::string text) {
 // spoken punctuation, said by two synthetic voices alone and at each place in a phrase, ends its
 // task with a final result; said by flite, each is heard as the command, where the general model
 // alone heard "pushed in", "cynical", "common", "juries" or "teach". (espeak-ng's voice is heard as
-// poorly by the engine's own tool: most of its clips only show that nothing crashes.)
-TEST_F(SpeechRecognitionTest, EveryCommandIsHeardAsTheCommand) {
+// poorly by the engine's own tool: most of its clips only show that nothing crashes.) One case per
+// place in the phrase, each a quarter of the table: decoding all of it takes half a minute of a
+// core, several times that beside other work.
+class EveryCommandTest : public PlatformTest, public ::testing::WithParamInterface<Said> {};
+
+TEST_P(EveryCommandTest, IsHeardAsTheCommand) {
     struct Case {
         const char* command;
         bool flite;
@@ -796,10 +800,11 @@ TEST_F(SpeechRecognitionTest, EveryCommandIsHeardAsTheCommand) {
         {"semicolon", ";"},     {"colon", ":"},     {"comma", ","},           {"full stop", "."},
         {"question mark", "?"}, {"new line", "\n"}, {"new paragraph", "\n\n"}};
     auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
+    std::size_t said = 0;
     for (const auto& c : cases) {
-        static const char* const places[] = {"alone", "first", "last", "inside"};
-        SCOPED_TRACE(std::string(c.command) + (c.flite ? " by flite" : " by espeak-ng") + ", " +
-                     places[c.where]);
+        if (c.where != GetParam()) continue;
+        ++said;
+        SCOPED_TRACE(std::string(c.command) + (c.flite ? " by flite" : " by espeak-ng"));
         const auto samples = synthesised(home, c.command, c.flite, c.where);
         ASSERT_FALSE(samples.empty()) << "flite, espeak-ng and sox are needed (scripts/bootstrap)";
         auto capture = std::make_shared<AudioCapture>();
@@ -816,7 +821,19 @@ TEST_F(SpeechRecognitionTest, EveryCommandIsHeardAsTheCommand) {
         else
             EXPECT_NE(lettersOnly(last).find(lettersOnly(c.command)), std::string::npos) << last;
     }
+    EXPECT_GE(said, 16u) << "each place has its quarter of the commands";
 }
+
+namespace {
+
+std::string placeName(const ::testing::TestParamInfo<Said>& place) {
+    static const char* const names[] = {"Alone", "First", "Last", "Inside"};
+    return names[place.param];
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Said, EveryCommandTest, ::testing::Values(alone, first, last, inside), placeName);
 
 // The engine's own test recordings (librivox) are heard no worse than the tool hears them: 26 of
 // their 71 words wrong.
