@@ -589,6 +589,28 @@ recogniseToTheStop(SFSpeechRecognizer& recognizer, const std::shared_ptr<AudioCa
     return tasks;
 }
 
+using Tasks = std::vector<std::pair<std::string, std::int64_t>>;
+const char* const kPhrase = "final:Go forward ten meters";
+
+// Where the second phrase of twoPhrases() starts: after the first and its 0.7 s pause.
+std::size_t secondClipStart(const std::vector<float>& samples) {
+    return (samples.size() - 2.2 * 16000) / 2 + 0.7 * 16000;
+}
+
+// The first utterance of twoPhrases(), all of it in the capture: it ends by itself at the end of
+// the span on which its end was heard.
+Heard firstUtterance(SFSpeechRecognizer& recognizer, const std::shared_ptr<AudioCapture>& capture,
+                     const std::vector<float>& samples) {
+    const auto first = recognise(recognizer, capture, 0);
+    EXPECT_FALSE(first.events.empty());
+    if (!first.events.empty()) {
+        EXPECT_EQ(first.events.back(), kPhrase);
+    }
+    EXPECT_GT(first.endPosition, 2 * 16000);
+    EXPECT_LT(first.endPosition, static_cast<std::int64_t>(samples.size() / 2));
+    return first;
+}
+
 } // namespace
 
 // Interleavings forced rather than hoped for: the decoder is held back by giving it the audio only
@@ -601,26 +623,21 @@ TEST_F(SpeechRecognitionTest, TasksReadTheCaptureFromPositionsAndAStopEndsOnlyTh
     ASSERT_FALSE(samples.empty());
     auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
 
-    // Where the first utterance ends by itself: the end of the span on which its end was heard.
     auto capture = std::make_shared<AudioCapture>();
     appendSamples(*capture, samples, 0, samples.size());
-    const auto first = recognise(*recognizer, capture, 0);
-    ASSERT_FALSE(first.events.empty());
-    EXPECT_EQ(first.events.back(), "final:Go forward ten meters");
+    const auto first = firstUtterance(*recognizer, capture, samples);
+    ASSERT_FALSE(HasFailure());
     const auto utteranceEnd = static_cast<std::size_t>(first.endPosition);
-    ASSERT_GT(utteranceEnd, 2 * 16000u);
-    ASSERT_LT(utteranceEnd, samples.size() / 2);
     const auto second = recognise(*recognizer, capture, first.endPosition);
     ASSERT_FALSE(second.events.empty());
-    EXPECT_EQ(second.events.back(), "final:Go forward ten meters") << "the second phrase was dropped";
+    EXPECT_EQ(second.events.back(), kPhrase) << "the second phrase was dropped";
     ASSERT_FALSE(second.segments.empty());
     // Timed from the task's own start: "go" is 0.46 s into the clip, which starts again after the
     // pause.
-    const std::size_t secondClip = (samples.size() - 2.2 * 16000) / 2 + 0.7 * 16000;
+    const std::size_t secondClip = secondClipStart(samples);
     EXPECT_NEAR(second.segments.front().timestamp(), (secondClip - utteranceEnd) / 16000.0 + 0.46, 0.03);
 
-    using Tasks = std::vector<std::pair<std::string, std::int64_t>>;
-    const auto phrase = "final:Go forward ten meters";
+    const auto phrase = kPhrase;
     struct Case {
         const char* name;
         std::size_t stop; // the capture holds the audio up to here, and ends there
@@ -650,9 +667,21 @@ TEST_F(SpeechRecognitionTest, TasksReadTheCaptureFromPositionsAndAStopEndsOnlyTh
             EXPECT_EQ(recogniseToTheStop(*recognizer, stopped, late), c.expected);
         }
     }
+}
 
-    // A stop mid-phrase: the first phrase as ever, and the second's start up to the stop, the
-    // same whether the decoder heard the stop before it got there or after.
+// A stop mid-phrase: the first phrase as ever, and the second's start up to the stop, the same
+// whether the decoder heard the stop before it got there or after. A case of its own beside the
+// stops between phrases, as each of them decodes seconds of audio several times.
+TEST_F(SpeechRecognitionTest, AStopMidPhraseEndsItsTaskWithTheSameWordsWhenKnownEarlyOrLate) {
+    const auto samples = twoPhrases();
+    ASSERT_FALSE(samples.empty());
+    auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
+    auto capture = std::make_shared<AudioCapture>();
+    appendSamples(*capture, samples, 0, samples.size());
+    const auto first = firstUtterance(*recognizer, capture, samples);
+    ASSERT_FALSE(HasFailure());
+    const auto secondClip = secondClipStart(samples);
+    const auto phrase = kPhrase;
     for (double into : {1.0, 1.8}) {
         SCOPED_TRACE("stop " + std::to_string(into) + " s into the second phrase");
         const auto stop = secondClip + static_cast<std::size_t>(into * 16000);
