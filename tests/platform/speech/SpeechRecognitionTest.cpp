@@ -9,6 +9,7 @@
 #include <numeric>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <samplerate.h>
@@ -777,9 +778,9 @@ std::string lowered(std::string text) {
 // task with a final result; said by flite, each is heard as the command, where the general model
 // alone heard "pushed in", "cynical", "common", "juries" or "teach". (espeak-ng's voice is heard as
 // poorly by the engine's own tool: most of its clips only show that nothing crashes.) One case per
-// place in the phrase, each a quarter of the table: decoding all of it takes half a minute of a
-// core, several times that beside other work.
-class EveryCommandTest : public PlatformTest, public ::testing::WithParamInterface<Said> {};
+// voice and place in the phrase, an eighth of the table each: decoding all of it takes half a
+// minute of a core, several times that beside other work.
+class EveryCommandTest : public PlatformTest, public ::testing::WithParamInterface<std::tuple<Said, bool>> {};
 
 TEST_P(EveryCommandTest, IsHeardAsTheCommand) {
     struct Case {
@@ -829,11 +830,12 @@ TEST_P(EveryCommandTest, IsHeardAsTheCommand) {
         {"semicolon", ";"},     {"colon", ":"},     {"comma", ","},           {"full stop", "."},
         {"question mark", "?"}, {"new line", "\n"}, {"new paragraph", "\n\n"}};
     auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
+    const auto [where, flite] = GetParam();
     std::size_t said = 0;
     for (const auto& c : cases) {
-        if (c.where != GetParam()) continue;
+        if (c.where != where || c.flite != flite) continue;
         ++said;
-        SCOPED_TRACE(std::string(c.command) + (c.flite ? " by flite" : " by espeak-ng"));
+        SCOPED_TRACE(c.command);
         const auto samples = synthesised(home, c.command, c.flite, c.where);
         ASSERT_FALSE(samples.empty()) << "flite, espeak-ng and sox are needed (scripts/bootstrap)";
         auto capture = std::make_shared<AudioCapture>();
@@ -850,19 +852,21 @@ TEST_P(EveryCommandTest, IsHeardAsTheCommand) {
         else
             EXPECT_NE(lettersOnly(last).find(lettersOnly(c.command)), std::string::npos) << last;
     }
-    EXPECT_GE(said, 16u) << "each place has its quarter of the commands";
+    EXPECT_GE(said, 8u) << "each voice and place has its share of the commands";
 }
 
 namespace {
 
-std::string placeName(const ::testing::TestParamInfo<Said>& place) {
-    static const char* const names[] = {"Alone", "First", "Last", "Inside"};
-    return names[place.param];
+std::string voiceAndPlace(const ::testing::TestParamInfo<std::tuple<Said, bool>>& way) {
+    static const char* const places[] = {"Alone", "First", "Last", "Inside"};
+    return places[std::get<0>(way.param)] + std::string(std::get<1>(way.param) ? "ByFlite" : "ByEspeakNg");
 }
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Said, EveryCommandTest, ::testing::Values(alone, first, last, inside), placeName);
+INSTANTIATE_TEST_SUITE_P(Said, EveryCommandTest,
+                         ::testing::Combine(::testing::Values(alone, first, last, inside), ::testing::Bool()),
+                         voiceAndPlace);
 
 // The engine's own test recordings (librivox) are heard no worse than the tool hears them: 26 of
 // their 71 words wrong.
