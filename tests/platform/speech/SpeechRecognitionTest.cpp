@@ -9,6 +9,7 @@
 #include <numeric>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <samplerate.h>
@@ -589,6 +590,28 @@ recogniseToTheStop(SFSpeechRecognizer& recognizer, const std::shared_ptr<AudioCa
     return tasks;
 }
 
+using Tasks = std::vector<std::pair<std::string, std::int64_t>>;
+const char* const kPhrase = "final:Go forward ten meters";
+
+// Where the second phrase of twoPhrases() starts: after the first and its 0.7 s pause.
+std::size_t secondClipStart(const std::vector<float>& samples) {
+    return (samples.size() - 2.2 * 16000) / 2 + 0.7 * 16000;
+}
+
+// The first utterance of twoPhrases(), all of it in the capture: it ends by itself at the end of
+// the span on which its end was heard.
+Heard firstUtterance(SFSpeechRecognizer& recognizer, const std::shared_ptr<AudioCapture>& capture,
+                     const std::vector<float>& samples) {
+    const auto first = recognise(recognizer, capture, 0);
+    EXPECT_FALSE(first.events.empty());
+    if (!first.events.empty()) {
+        EXPECT_EQ(first.events.back(), kPhrase);
+    }
+    EXPECT_GT(first.endPosition, 2 * 16000);
+    EXPECT_LT(first.endPosition, static_cast<std::int64_t>(samples.size() / 2));
+    return first;
+}
+
 } // namespace
 
 // Interleavings forced rather than hoped for: the decoder is held back by giving it the audio only
@@ -601,26 +624,21 @@ TEST_F(SpeechRecognitionTest, TasksReadTheCaptureFromPositionsAndAStopEndsOnlyTh
     ASSERT_FALSE(samples.empty());
     auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
 
-    // Where the first utterance ends by itself: the end of the span on which its end was heard.
     auto capture = std::make_shared<AudioCapture>();
     appendSamples(*capture, samples, 0, samples.size());
-    const auto first = recognise(*recognizer, capture, 0);
-    ASSERT_FALSE(first.events.empty());
-    EXPECT_EQ(first.events.back(), "final:Go forward ten meters");
+    const auto first = firstUtterance(*recognizer, capture, samples);
+    ASSERT_FALSE(HasFailure());
     const auto utteranceEnd = static_cast<std::size_t>(first.endPosition);
-    ASSERT_GT(utteranceEnd, 2 * 16000u);
-    ASSERT_LT(utteranceEnd, samples.size() / 2);
     const auto second = recognise(*recognizer, capture, first.endPosition);
     ASSERT_FALSE(second.events.empty());
-    EXPECT_EQ(second.events.back(), "final:Go forward ten meters") << "the second phrase was dropped";
+    EXPECT_EQ(second.events.back(), kPhrase) << "the second phrase was dropped";
     ASSERT_FALSE(second.segments.empty());
     // Timed from the task's own start: "go" is 0.46 s into the clip, which starts again after the
     // pause.
-    const std::size_t secondClip = (samples.size() - 2.2 * 16000) / 2 + 0.7 * 16000;
+    const std::size_t secondClip = secondClipStart(samples);
     EXPECT_NEAR(second.segments.front().timestamp(), (secondClip - utteranceEnd) / 16000.0 + 0.46, 0.03);
 
-    using Tasks = std::vector<std::pair<std::string, std::int64_t>>;
-    const auto phrase = "final:Go forward ten meters";
+    const auto phrase = kPhrase;
     struct Case {
         const char* name;
         std::size_t stop; // the capture holds the audio up to here, and ends there
@@ -650,9 +668,21 @@ TEST_F(SpeechRecognitionTest, TasksReadTheCaptureFromPositionsAndAStopEndsOnlyTh
             EXPECT_EQ(recogniseToTheStop(*recognizer, stopped, late), c.expected);
         }
     }
+}
 
-    // A stop mid-phrase: the first phrase as ever, and the second's start up to the stop, the
-    // same whether the decoder heard the stop before it got there or after.
+// A stop mid-phrase: the first phrase as ever, and the second's start up to the stop, the same
+// whether the decoder heard the stop before it got there or after. A case of its own beside the
+// stops between phrases, as each of them decodes seconds of audio several times.
+TEST_F(SpeechRecognitionTest, AStopMidPhraseEndsItsTaskWithTheSameWordsWhenKnownEarlyOrLate) {
+    const auto samples = twoPhrases();
+    ASSERT_FALSE(samples.empty());
+    auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
+    auto capture = std::make_shared<AudioCapture>();
+    appendSamples(*capture, samples, 0, samples.size());
+    const auto first = firstUtterance(*recognizer, capture, samples);
+    ASSERT_FALSE(HasFailure());
+    const auto secondClip = secondClipStart(samples);
+    const auto phrase = kPhrase;
     for (double into : {1.0, 1.8}) {
         SCOPED_TRACE("stop " + std::to_string(into) + " s into the second phrase");
         const auto stop = secondClip + static_cast<std::size_t>(into * 16000);
@@ -747,8 +777,12 @@ std::string lowered(std::string text) {
 // spoken punctuation, said by two synthetic voices alone and at each place in a phrase, ends its
 // task with a final result; said by flite, each is heard as the command, where the general model
 // alone heard "pushed in", "cynical", "common", "juries" or "teach". (espeak-ng's voice is heard as
-// poorly by the engine's own tool: most of its clips only show that nothing crashes.)
-TEST_F(SpeechRecognitionTest, EveryCommandIsHeardAsTheCommand) {
+// poorly by the engine's own tool: most of its clips only show that nothing crashes.) One case per
+// voice and place in the phrase, an eighth of the table each: decoding all of it takes half a
+// minute of a core, several times that beside other work.
+class EveryCommandTest : public PlatformTest, public ::testing::WithParamInterface<std::tuple<Said, bool>> {};
+
+TEST_P(EveryCommandTest, IsHeardAsTheCommand) {
     struct Case {
         const char* command;
         bool flite;
@@ -796,10 +830,12 @@ TEST_F(SpeechRecognitionTest, EveryCommandIsHeardAsTheCommand) {
         {"semicolon", ";"},     {"colon", ":"},     {"comma", ","},           {"full stop", "."},
         {"question mark", "?"}, {"new line", "\n"}, {"new paragraph", "\n\n"}};
     auto recognizer = SFSpeechRecognizer::initWithLocale("en-US");
+    const auto [where, flite] = GetParam();
+    std::size_t said = 0;
     for (const auto& c : cases) {
-        static const char* const places[] = {"alone", "first", "last", "inside"};
-        SCOPED_TRACE(std::string(c.command) + (c.flite ? " by flite" : " by espeak-ng") + ", " +
-                     places[c.where]);
+        if (c.where != where || c.flite != flite) continue;
+        ++said;
+        SCOPED_TRACE(c.command);
         const auto samples = synthesised(home, c.command, c.flite, c.where);
         ASSERT_FALSE(samples.empty()) << "flite, espeak-ng and sox are needed (scripts/bootstrap)";
         auto capture = std::make_shared<AudioCapture>();
@@ -816,7 +852,21 @@ TEST_F(SpeechRecognitionTest, EveryCommandIsHeardAsTheCommand) {
         else
             EXPECT_NE(lettersOnly(last).find(lettersOnly(c.command)), std::string::npos) << last;
     }
+    EXPECT_GE(said, 8u) << "each voice and place has its share of the commands";
 }
+
+namespace {
+
+std::string voiceAndPlace(const ::testing::TestParamInfo<std::tuple<Said, bool>>& way) {
+    static const char* const places[] = {"Alone", "First", "Last", "Inside"};
+    return places[std::get<0>(way.param)] + std::string(std::get<1>(way.param) ? "ByFlite" : "ByEspeakNg");
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Said, EveryCommandTest,
+                         ::testing::Combine(::testing::Values(alone, first, last, inside), ::testing::Bool()),
+                         voiceAndPlace);
 
 // The engine's own test recordings (librivox) are heard no worse than the tool hears them: 26 of
 // their 71 words wrong.

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <string>
 
 #include <cairo.h>
 
@@ -19,6 +21,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/webkit/HTMLDocument.h"
+#include "platform/webkit/HTMLLongText.h"
 #include "platform/webkit/PrintProcess.h"
 #include "platform/webkit/UIGraphicsPDF.h"
 #include "platform/webkit/UIPrintPageRenderer.h"
@@ -144,32 +147,41 @@ TEST_F(PrintOnWorkerTest, ALongTextsPiecesAreLaidOutOneAfterAnotherAndAgainAsIts
         EXPECT_NE(words.find(line), std::string::npos) << line;
 }
 
-TEST_F(PrintOnWorkerTest, RecipeTextsOfMarksIdeographsAndFlagsComeOutWholeFromTheirPieces) {
-    // Each is cut into pieces that are laid out one after another, and again as the pages are
-    // drawn, each piece with the fallback fonts its script needs. The rows are whole lines of the PDF, flags
-    // included, so the last one ends the last page.
+// Recipe texts of combining marks, ideographs and flags: each is cut into pieces that are laid out
+// one after another, and again as the pages are drawn, each piece with the fallback fonts its
+// script needs. The rows are whole lines of the PDF, flags included, so the last one ends the last
+// page. A case per kind of text, as each takes seconds under the sanitizers.
+class RecipeTextTest : public PlatformTest, public ::testing::WithParamInterface<std::string> {};
+
+std::string recipeRow(const std::string& kind) {
     const std::string flags = "\U0001F1EB\U0001F1F7\U0001F1EF\U0001F1F5\U0001F1E9\U0001F1EA";
-    const std::vector<std::pair<std::string, std::string>> rows{
+    const std::map<std::string, std::string> rows{
         {"marks", "Stir\u0301\u0327 a\u0308\u0323 little\u0361 while\u0306\u0328 o\u0302\u0323\n"},
         {"ideographs", "食谱面粉牛奶鸡蛋搅拌等待加热\n"},
         {"flags", flags + flags + flags + "\n"},
         {"mixed", "e\u0301\u0327 面粉牛奶 " + flags + "\n"}};
-    for (const auto& [kind, row] : rows) {
-        SCOPED_TRACE(kind);
-        std::string text;
-        for (int i = 1; text.size() < 160'000; ++i)
-            text += std::to_string(i) + " " + row;
-        const auto pdf = quillora::drawListPDF(text);
-        ASSERT_TRUE(pdf);
-        const auto path = home / (kind + ".pdf");
-        ASSERT_TRUE(pdf->writeToFile_atomically(path, true));
-        const int pages = pdfPageCount(path);
-        ASSERT_GT(pages, 2);
-        const auto last = pdfPageLines(path, pages);
-        ASSERT_FALSE(last.empty());
-        const std::string lastRow = text.substr(text.rfind('\n', text.size() - 2) + 1);
-        EXPECT_EQ(last.back() + "\n", lastRow);
-    }
+    return rows.at(kind);
 }
+
+TEST_P(RecipeTextTest, ComesOutWholeFromItsPieces) {
+    const std::string row = recipeRow(GetParam());
+    std::string text;
+    for (int i = 1; text.size() < 160'000; ++i)
+        text += std::to_string(i) + " " + row;
+    ASSERT_GE(text.size(), kLongTextBytes) << "cut into pieces only when this long";
+    const auto pdf = quillora::drawListPDF(text);
+    ASSERT_TRUE(pdf);
+    const auto path = home / (GetParam() + ".pdf");
+    ASSERT_TRUE(pdf->writeToFile_atomically(path, true));
+    const int pages = pdfPageCount(path);
+    ASSERT_GT(pages, 2);
+    const auto last = pdfPageLines(path, pages);
+    ASSERT_FALSE(last.empty());
+    const std::string lastRow = text.substr(text.rfind('\n', text.size() - 2) + 1);
+    EXPECT_EQ(last.back() + "\n", lastRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recipes, RecipeTextTest, ::testing::Values("marks", "ideographs", "flags", "mixed"),
+                         [](const ::testing::TestParamInfo<std::string>& kind) { return kind.param; });
 
 } // namespace
