@@ -157,6 +157,15 @@ TEST_F(PDFTemplateScreenTest,
     EXPECT_FALSE(screen->PreviewButton->isEnabled()) << "Preview waits for the file";
     EXPECT_FALSE(screen->pdfFile);
 
+    // Its file, megabytes for a long transcript, is written by the print's own thread: the main
+    // loop, not turned since the print began, only hears where it went.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return consoleHas("didFinishNavigation"); }, 10));
+    RunLoop::main().spendTime(pdfTemplateNamed("PDFEssayViewController")->renderDelay);
+    RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(RunLoop::main().awaitExternalWork(120));
+    EXPECT_TRUE(std::filesystem::exists(pdf)) << "the main thread writes the print";
+    EXPECT_FALSE(consoleHas("open " + pdf.string()));
+
     // Cancel while the pages are made: the screen goes, the print still lands in its file, and
     // nothing is shown for it.
     ASSERT_TRUE(button(*screen, "CancelButton")->tap());
