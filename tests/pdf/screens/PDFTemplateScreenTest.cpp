@@ -187,6 +187,32 @@ TEST_F(PDFTemplateScreenTest,
     EXPECT_NE(words.find(last + "."), std::string::npos) << "the last line is printed";
 }
 
+// A long print whose file cannot be written, written off the main thread, is told as a short
+// one's is: the spinner goes, an alert says which file, and Preview stays off.
+TEST_F(PDFTemplateScreenTest, ALongPrintWhoseFileCannotBeWrittenIsTold) {
+    std::string transcript;
+    for (int i = 1; transcript.size() < (150u << 10); ++i)
+        transcript += "Dictated line number " + std::to_string(i) + "\n";
+    NSUserDefaults::standardUserDefaults()->setObject_forKey(transcript,
+                                                             std::string(quillora::keys::saveclipBoardText));
+    const auto pdf = tmpFile("MyPDFDocumentEssay.pdf");
+    auto screen = std::make_shared<PDFEssayViewController>();
+    base->presentViewController_animated_completion(screen, false, nullptr);
+    std::filesystem::remove_all(home / "tmp");
+    advance(1);
+    ASSERT_TRUE(RunLoop::main().settleExternalWork(120));
+    EXPECT_TRUE(consoleHas("PDF not written: " + pdf.string()));
+    EXPECT_FALSE(consoleHas("PDF location: " + pdf.string()));
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+    ASSERT_TRUE(alert) << "the person hears that no PDF was made";
+    EXPECT_EQ(alert->message(), std::optional<std::string>("PDF not written: " + pdf.string()));
+    for (auto& v : screen->view()->subviews())
+        EXPECT_EQ(std::dynamic_pointer_cast<UIActivityIndicatorView>(v), nullptr)
+            << "the spinner still turns";
+    EXPECT_FALSE(screen->PreviewButton->isEnabled());
+    EXPECT_FALSE(screen->pdfFile);
+}
+
 // A long transcript's print process that stops answering, as SIGSTOP leaves it: the spinner turns
 // and Preview waits while the worker that fills pages goes on with other work; silent for the limit,
 // the print is ended and the person told, as when it is killed.
