@@ -82,8 +82,9 @@ WrittenPDF said(WrittenPDF written, const std::string& path) {
     return written;
 }
 
-// Off the window only (tests, benchmarks): a folder another program holds is waited for here.
-WrittenPDF writePDF(const DrawnPDF& drawn, const std::string& path) {
+// Off the window only (a print's own thread, tests, benchmarks): a folder another program holds
+// is waited for here. Says nothing, so that a worker may call it.
+WrittenPDF writePDFQuietly(const DrawnPDF& drawn, const std::string& path) {
     WrittenPDF written;
     if (drawn.empty)
         written.failure = "PDF not written, the page is empty: " + path;
@@ -91,7 +92,11 @@ WrittenPDF writePDF(const DrawnPDF& drawn, const std::string& path) {
         written.failure = "PDF not written: " + path;
     else
         written.path = path;
-    return said(std::move(written), path);
+    return written;
+}
+
+WrittenPDF writePDF(const DrawnPDF& drawn, const std::string& path) {
+    return said(writePDFQuietly(drawn, path), path);
 }
 
 // The same for the screen, which stays live while another program holds the folder: `then` hears
@@ -258,19 +263,22 @@ void PDFTemplateViewController::render() {
     auto spinner = spinner_ ? std::move(spinner_) : UIActivityIndicatorView::startedOver(*view());
     spinner_.reset();
     const std::string path = pdfPath(row_.pdfName);
-    auto drawn = std::make_shared<DrawnPDF>();
+    // Without a thread to make it, nothing was made.
+    auto written = std::make_shared<WrittenPDF>(WrittenPDF{std::nullopt, "PDF not written: " + path});
     // The print holds the screen until it is written, as a short one does. It waits on the print
     // process on a thread of its own: neither the pages filled nor a second print wait behind one
-    // that stopped answering, which is given up after a while and told as a failed print.
+    // that stopped answering, which is given up after a while and told as a failed print. The
+    // file, tens of megabytes for a long transcript, is written and let go there too: the window's
+    // thread would stop drawing for as long as the disk takes.
     auto me = self<PDFTemplateViewController>();
     DispatchQueue::ownThreadThenMain(
-        [drawn, formatter = webView->viewPrintFormatter()] {
-            *drawn = drawPDFApart(templatePagePrintInput(*formatter));
+        [written, path, formatter = webView->viewPrintFormatter()] {
+            *written = writePDFQuietly(drawPDFApart(templatePagePrintInput(*formatter)), path);
         },
-        [me, spinner, drawn, path] {
+        [me, spinner, written, path] {
             spinner->stopAnimating();
             spinner->removeFromSuperview();
-            writePDF(*drawn, path, me->written());
+            me->rendered(said(*written, path));
         });
 }
 

@@ -157,6 +157,15 @@ TEST_F(PDFTemplateScreenTest,
     EXPECT_FALSE(screen->PreviewButton->isEnabled()) << "Preview waits for the file";
     EXPECT_FALSE(screen->pdfFile);
 
+    // Its file, megabytes for a long transcript, is written by the print's own thread: the main
+    // loop, not turned since the print began, only hears where it went.
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return consoleHas("didFinishNavigation"); }, 10));
+    RunLoop::main().spendTime(pdfTemplateNamed("PDFEssayViewController")->renderDelay);
+    RunLoop::main().runUntilIdle();
+    ASSERT_TRUE(RunLoop::main().awaitExternalWork(120));
+    EXPECT_TRUE(std::filesystem::exists(pdf)) << "the main thread writes the print";
+    EXPECT_FALSE(consoleHas("open " + pdf.string()));
+
     // Cancel while the pages are made: the screen goes, the print still lands in its file, and
     // nothing is shown for it.
     ASSERT_TRUE(button(*screen, "CancelButton")->tap());
@@ -176,6 +185,32 @@ TEST_F(PDFTemplateScreenTest,
         transcript.substr(transcript.rfind("Dictated"), transcript.size() - 1 - transcript.rfind("Dictated"));
     EXPECT_NE(words.find("Dictated line number 1."), std::string::npos);
     EXPECT_NE(words.find(last + "."), std::string::npos) << "the last line is printed";
+}
+
+// A long print whose file cannot be written, written off the main thread, is told as a short
+// one's is: the spinner goes, an alert says which file, and Preview stays off.
+TEST_F(PDFTemplateScreenTest, ALongPrintWhoseFileCannotBeWrittenIsTold) {
+    std::string transcript;
+    for (int i = 1; transcript.size() < (150u << 10); ++i)
+        transcript += "Dictated line number " + std::to_string(i) + "\n";
+    NSUserDefaults::standardUserDefaults()->setObject_forKey(transcript,
+                                                             std::string(quillora::keys::saveclipBoardText));
+    const auto pdf = tmpFile("MyPDFDocumentEssay.pdf");
+    auto screen = std::make_shared<PDFEssayViewController>();
+    base->presentViewController_animated_completion(screen, false, nullptr);
+    std::filesystem::remove_all(home / "tmp");
+    advance(1);
+    ASSERT_TRUE(RunLoop::main().settleExternalWork(120));
+    EXPECT_TRUE(consoleHas("PDF not written: " + pdf.string()));
+    EXPECT_FALSE(consoleHas("PDF location: " + pdf.string()));
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+    ASSERT_TRUE(alert) << "the person hears that no PDF was made";
+    EXPECT_EQ(alert->message(), std::optional<std::string>("PDF not written: " + pdf.string()));
+    for (auto& v : screen->view()->subviews())
+        EXPECT_EQ(std::dynamic_pointer_cast<UIActivityIndicatorView>(v), nullptr)
+            << "the spinner still turns";
+    EXPECT_FALSE(screen->PreviewButton->isEnabled());
+    EXPECT_FALSE(screen->pdfFile);
 }
 
 // A long transcript's print process that stops answering, as SIGSTOP leaves it: the spinner turns
