@@ -70,7 +70,7 @@ void UIImagePickerController::showRefusal(const std::string& reason) {
         UIAlertAction::actionWithTitle_style_handler("OK", UIAlertActionStyle::Default, [weak](auto&) {
             if (auto me = weak.lock(); me && me->asksDesktop_) me->askDesktop();
         }));
-    if (presentedViewController()) return; // one alert at a time: the reason is on the console too
+    // One alert at a time: behind one that is up, it waits its turn.
     presentViewController_animated_completion(alert, true, nullptr);
 }
 

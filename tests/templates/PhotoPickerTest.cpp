@@ -166,6 +166,43 @@ std::pair<std::string, std::string> shownAlert(platform::UIViewController& picke
     return {alert->title().value_or(""), alert->message().value_or("")};
 }
 
+// A refusal that comes while an alert is up over the picker waits for it and is then read in its
+// turn; its OK still leaves the picker open.
+TEST_F(PhotoPickerTest, ARefusalWhileAnAlertIsUpShowsOnceThatAlertHasGone) {
+    test::writeFile(home / "notes.txt", "not a picture");
+    const struct {
+        const char* name;
+        bool systemAlertFirst;
+    } cases[] = {{"its own refusal not yet answered", false}, {"what the system tells", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picker = openPicker();
+        ASSERT_NE(picker, nullptr);
+        std::string first;
+        if (c.systemAlertFirst) {
+            UIAlertController::showSystemAlert("Cannot Print", "Nothing to print");
+            first = "Nothing to print";
+        } else {
+            first = picker->pickFile((home / "notes.txt").string()).value_or("");
+        }
+        runUntilIdle();
+        const auto second = picker->pickFile((home / "missing.png").string());
+        ASSERT_TRUE(second);
+        runUntilIdle();
+        std::vector<std::string> read;
+        for (int i = 0; i < 3; ++i) {
+            auto up = std::dynamic_pointer_cast<UIAlertController>(picker->presentedViewController());
+            if (!up) break;
+            read.push_back(up->message().value_or(""));
+            EXPECT_TRUE(up->pressActionWithTitle("OK"));
+            runUntilIdle();
+        }
+        EXPECT_EQ(read, (std::vector<std::string>{first, *second}));
+        EXPECT_EQ(form->presentedViewController(), picker) << "the picker stays open";
+        dismissAll();
+    }
+}
+
 TEST_F(PhotoPickerTest, DamagedAndOversizedPicturesAreRefusedWithAnAlertAndThePickerStaysOpen) {
     const auto good = home / "good.png";
     test::writePng(good, 10, 10, 1, 1, 0);
