@@ -133,9 +133,10 @@ TEST_F(CustomTransitionTest, AGivenUpPresentationLeavesNothingPresentedAndARepor
     EXPECT_EQ(detail->appearance(), UIViewControllerAppearance::Disappeared);
 }
 
-// An alert waits a while for a screen on its way in or out; a transition that never ends does not
-// keep it back for good: it comes up over the screen in front, and its OK takes it down again.
-TEST_F(CustomTransitionTest, AnAlertBehindATransitionThatNeverEndsStillComesUp) {
+// An alert waits a while for a screen on its way in or out; a transition that does not end does
+// not keep it back for good: it comes up over the screen in front, and stays up once the
+// transition ends after all, until its OK takes it down.
+TEST_F(CustomTransitionTest, AnAlertBehindATransitionThatDoesNotEndStillComesUpAndStays) {
     for (const bool leaving : {false, true}) {
         SCOPED_TRACE(leaving ? "on its way out" : "on its way in");
         auto base = std::make_shared<Screen>("base", &log);
@@ -160,10 +161,16 @@ TEST_F(CustomTransitionTest, AnAlertBehindATransitionThatNeverEndsStillComesUp) 
         advance(2);
         EXPECT_EQ(alert->presentingViewController(), detail);
         EXPECT_EQ(detail->presentedViewController(), alert);
+        // The transition ends after all: the alert stays up, over the screen in front then.
+        animator->context->completeTransition(true);
+        runUntilIdle();
+        const auto front = leaving ? std::static_pointer_cast<UIViewController>(base) : detail;
+        EXPECT_EQ(alert->presentingViewController(), front);
+        EXPECT_EQ(front->presentedViewController(), alert);
         EXPECT_TRUE(alert->pressActionWithTitle("OK"));
         runUntilIdle();
+        EXPECT_EQ(base->presentedViewController(), leaving ? nullptr : detail);
         EXPECT_EQ(detail->presentedViewController(), nullptr);
-        animator->context->completeTransition(true);
     }
 }
 
