@@ -636,10 +636,16 @@ void DictationLoop::showStoppingProgressAlert() {
     indicator->startAnimating();
     alert->view()->addSubview(indicator);
     dictationScreen().presentViewController_animated_completion(alert, true, nullptr);
+    progressAlert_ = alert;
 }
 
 void DictationLoop::dismissProgressAlert() {
-    dictationScreen().dismissViewControllerAnimated_completion(true, nullptr);
+    // Whatever else the screen presents now (an error told while the box was refused, or once it
+    // had gone) is not the stop's to take down.
+    if (auto box = progressAlert_.lock())
+        if (auto under = box->presentingViewController(); under && under->presentedViewController() == box)
+            under->dismissViewControllerAnimated_completion(true, nullptr);
+    progressAlert_.reset();
     if (table_.dismissalBlanksLiveText)
         if (auto live = dictationViews().live) live->setText(" ");
 }

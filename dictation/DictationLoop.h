@@ -60,6 +60,7 @@
 #include "platform/speech/SFSpeechRecognizer.h"
 
 namespace platform {
+class UIAlertController;
 class UIButton;
 class UILabel;
 class UIPickerView;
@@ -229,6 +230,8 @@ public:
     // The run's time is up: the run's audio ends where the task listening now ends.
     void runTimeEnded();
     void showStoppingProgressAlert();
+    // Takes down the stop's own progress box only: an alert that came instead of it or after it
+    // stays for the person to read.
     void dismissProgressAlert();
     void resetRecordButtonIfIdle();
     void playCueSound(const std::string& name);
@@ -353,6 +356,8 @@ private:
     // The library the microphone's audio needs and lacks (its soname), once a capture found it so.
     std::optional<std::string> microphoneMissingLibrary() const;
 
+    // The stop's progress box while it is up (a refused one is let go at once).
+    std::weak_ptr<platform::UIAlertController> progressAlert_;
     // The recognizer whose model is loading, so that it is asked once.
     std::weak_ptr<platform::SFSpeechRecognizer> preparing_;
     void prepareRecognizer();

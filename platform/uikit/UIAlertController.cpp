@@ -32,8 +32,8 @@ std::shared_ptr<UIAlertController> UIAlertController::alertControllerWithTitle_m
 }
 
 namespace {
-// A screen on its way in or out is waited for this often, this many times, before the alert is
-// given up (its reason is on the console already).
+// A screen on its way in or out is waited for this often, this many times; one that has not
+// settled by then does not keep the alert back any longer.
 constexpr double kSettleStep = 0.05;
 constexpr int kSettleTries = 40;
 
@@ -83,14 +83,9 @@ void UIAlertController::presentWaiting(int triesLeft) {
             front = c;
             moving = moving || c->isBeingPresented() || c->isBeingDismissed();
         }
-        if (moving) {
-            if (triesLeft > 0) {
-                RunLoop::main().schedule(kSettleStep, [triesLeft] { presentWaiting(triesLeft - 1); });
-                return;
-            }
-            waiting.pop_front();
-            triesLeft = kSettleTries;
-            continue;
+        if (moving && triesLeft > 0) {
+            RunLoop::main().schedule(kSettleStep, [triesLeft] { presentWaiting(triesLeft - 1); });
+            return;
         }
         // One alert at a time: the one in front keeps its place, and the next comes up once it has
         // gone, so that no failure is told to nobody.
@@ -98,8 +93,10 @@ void UIAlertController::presentWaiting(int triesLeft) {
         auto next = std::move(waiting.front());
         waiting.pop_front();
         // A screen still up tells it over itself; one that has gone, or that shows something else
-        // now, over whatever screen is in front.
-        if (!presenter || !presenter->isShown() || presenter->presentedViewController()) presenter = front;
+        // now, over whatever screen is in front, as does a transition that never settles: what the
+        // alert tells is not lost to a screen stuck on its way.
+        if (moving || !presenter || !presenter->isShown() || presenter->presentedViewController())
+            presenter = front;
         if (!presenter) continue;
         presenter->presentNow(next.alert, next.animated, std::move(next.completion));
         // Refused with the platform's warning, else up until it is dismissed.

@@ -65,12 +65,14 @@ void UIImagePickerController::showRefusal(const std::string& reason) {
     auto alert = UIAlertController::alertControllerWithTitle_message_preferredStyle(
         "Photo not taken", reason, UIAlertControllerStyle::Alert);
     std::weak_ptr<UIImagePickerController> weak = weakSelf<UIImagePickerController>();
-    // The picker stays up: on the desktop its file chooser opens again for another choice.
+    // The picker stays up: on the desktop its file chooser opens again for another choice, unless
+    // the picker closed while the alert waited its turn.
     alert->addAction(
         UIAlertAction::actionWithTitle_style_handler("OK", UIAlertActionStyle::Default, [weak](auto&) {
-            if (auto me = weak.lock(); me && me->asksDesktop_) me->askDesktop();
+            if (auto me = weak.lock(); me && me->asksDesktop_ && me->presentingViewController())
+                me->askDesktop();
         }));
-    if (presentedViewController()) return; // one alert at a time: the reason is on the console too
+    // One alert at a time: behind one that is up, it waits its turn.
     presentViewController_animated_completion(alert, true, nullptr);
 }
 

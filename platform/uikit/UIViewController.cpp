@@ -356,6 +356,12 @@ void UIViewController::dismissWithAnimator(
             host->presented_.reset();
             leaving->presenting_.reset();
             host->didDismissPresentedViewController(leaving);
+            // An alert that would wait no longer came up over the screen as it left: it stays up,
+            // over the screen that stays.
+            if (auto alert = std::dynamic_pointer_cast<UIAlertController>(leaving->presented_)) {
+                leaving->dismissPresented(false, nullptr);
+                UIAlertController::presentInTurn(alert, host, false, nullptr);
+            }
             if (completion) completion();
         });
     animator->animateTransition(context);

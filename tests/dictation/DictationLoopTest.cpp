@@ -6,6 +6,7 @@
 #include "common/StoredKeys.h"
 #include "dictation/RecognitionLanguages.h"
 #include "platform/avfaudio/AVAudioSession.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/storekit/SKStoreReviewController.h"
 #include "tests/dictation/DictationTestSupport.h"
@@ -100,6 +101,48 @@ TEST_F(DictationScreenTest, AStopEndsTheRunAtTheTasksNextCallbackAndKeepsTheButt
     EXPECT_FALSE(screen->isFinalStopped);
     EXPECT_FALSE(screen->audioEngine->inputNode()->hasTapOnBus(0));
     EXPECT_EQ(screen->textView->text(), " ");
+}
+
+// The stop's progress box is the only thing its end takes down: an error that was up before it (the
+// box is refused then) or that came while it was up stays for the person to read.
+TEST_F(DictationScreenTest, TheStopsEndTakesDownOnlyItsOwnProgressBox) {
+    enum class Told { beforeTheStop, byTheSystemAtTheStop, whileTheBoxIsUp };
+    const struct {
+        const char* name;
+        Told told;
+    } cases[] = {{"before the stop", Told::beforeTheStop},
+                 {"by the system at the stop", Told::byTheSystemAtTheStop},
+                 {"while the box is up", Told::whileTheBoxIsUp}};
+    show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string message = std::string("Told ") + c.name;
+        auto error = UIAlertController::alertControllerWithTitle_message_preferredStyle(
+            "Not saved", message, UIAlertControllerStyle::Alert);
+        error->addAction(
+            UIAlertAction::actionWithTitle_style_handler("OK", UIAlertActionStyle::Default, nullptr));
+        record();
+        partial("stop here");
+        if (c.told == Told::beforeTheStop)
+            screen->presentViewController_animated_completion(error, true, nullptr);
+        screen->recordButton->tap();
+        if (c.told == Told::byTheSystemAtTheStop) UIAlertController::showSystemAlert("Not saved", message);
+        bool boxWasUp = false;
+        if (c.told == Told::whileTheBoxIsUp)
+            DispatchQueue::main().async([&] {
+                boxWasUp = alert() && alert()->title() == " 📝 .....";
+                screen->presentViewController_animated_completion(error, true, nullptr);
+            });
+        runUntilIdle();
+        EXPECT_EQ(boxWasUp, c.told == Told::whileTheBoxIsUp);
+        ASSERT_TRUE(alert());
+        EXPECT_EQ(alert()->message(), message) << "the error is still up";
+        EXPECT_EQ(screen->textView->text(), " ") << "the box's end still blanks the live text";
+        EXPECT_TRUE(screen->recordButton->isEnabled());
+        EXPECT_TRUE(alert()->pressActionWithTitle("OK"));
+        runUntilIdle();
+        EXPECT_FALSE(alert()) << "nothing stays up once the error is read";
+    }
 }
 
 // Results already on their way when the person stops: the recognizer's final after the stop holds

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include "pdf/PDFTemplateViewController.h"
+#include "platform/uikit/DesktopServices.h"
 #include "platform/uikit/ImageFile.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIImagePickerController.h"
@@ -164,6 +165,62 @@ std::pair<std::string, std::string> shownAlert(platform::UIViewController& picke
     auto alert = std::dynamic_pointer_cast<UIAlertController>(picker.presentedViewController());
     if (!alert) return {};
     return {alert->title().value_or(""), alert->message().value_or("")};
+}
+
+// A refusal that comes while an alert is up over the picker waits for it and is then read in its
+// turn; its OK asks the desktop for another choice only while the picker is still open.
+TEST_F(PhotoPickerTest, ARefusalWhileAnAlertIsUpShowsOnceThatAlertHasGone) {
+    test::writeFile(home / "notes.txt", "not a picture");
+    const struct {
+        const char* name;
+        bool systemAlertFirst;
+        bool closedMeanwhile;
+    } cases[] = {{"its own refusal not yet answered", false, false},
+                 {"what the system tells", true, false},
+                 {"the picker closed while its refusal waited", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picker = openPicker();
+        ASSERT_NE(picker, nullptr);
+        std::vector<std::string> told;
+        if (c.systemAlertFirst) {
+            UIAlertController::showSystemAlert("Cannot Print", "Nothing to print");
+            told.push_back("Nothing to print");
+        } else {
+            told.push_back(picker->pickFile((home / "notes.txt").string()).value_or(""));
+        }
+        runUntilIdle();
+        const auto second = picker->pickFile((home / "missing.png").string());
+        ASSERT_TRUE(second);
+        runUntilIdle();
+        if (c.closedMeanwhile) {
+            picker->cancel();
+            runUntilIdle();
+            told.erase(told.begin()); // closed with the picker, unread
+        }
+        told.push_back(*second);
+        std::vector<std::string> read;
+        const auto choosers = DesktopServices::recording()->fileRequests().size();
+        for (int i = 0; i < 3; ++i) {
+            auto up = form->presentedViewController();
+            while (up && up->presentedViewController())
+                up = up->presentedViewController();
+            auto alert = std::dynamic_pointer_cast<UIAlertController>(up);
+            if (!alert) break;
+            read.push_back(alert->message().value_or(""));
+            EXPECT_TRUE(alert->pressActionWithTitle("OK"));
+            runUntilIdle();
+        }
+        EXPECT_EQ(read, told);
+        if (c.closedMeanwhile) {
+            EXPECT_EQ(form->presentedViewController(), nullptr);
+            EXPECT_EQ(DesktopServices::recording()->fileRequests().size(), choosers)
+                << "no chooser for a picker that has closed";
+        } else {
+            EXPECT_EQ(form->presentedViewController(), picker) << "the picker stays open";
+        }
+        dismissAll();
+    }
 }
 
 TEST_F(PhotoPickerTest, DamagedAndOversizedPicturesAreRefusedWithAnAlertAndThePickerStaysOpen) {

@@ -1,6 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/ScreenRotation.h"
 #include "platform/uikit/UIActivityViewController.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -130,6 +131,47 @@ TEST_F(CustomTransitionTest, AGivenUpPresentationLeavesNothingPresentedAndARepor
     EXPECT_EQ(base->presentedViewController(), nullptr);
     EXPECT_EQ(base->appearance(), UIViewControllerAppearance::Appeared);
     EXPECT_EQ(detail->appearance(), UIViewControllerAppearance::Disappeared);
+}
+
+// An alert waits a while for a screen on its way in or out; a transition that does not end does
+// not keep it back for good: it comes up over the screen in front, and stays up once the
+// transition ends after all, until its OK takes it down.
+TEST_F(CustomTransitionTest, AnAlertBehindATransitionThatDoesNotEndStillComesUpAndStays) {
+    for (const bool leaving : {false, true}) {
+        SCOPED_TRACE(leaving ? "on its way out" : "on its way in");
+        auto base = std::make_shared<Screen>("base", &log);
+        window->setRootViewController(base);
+        window->makeKeyAndVisible();
+        auto detail = std::make_shared<Screen>("detail", &log);
+        auto animator = std::make_shared<HeldAnimator>();
+        detail->setTransitioningDelegate(
+            std::static_pointer_cast<UIViewControllerTransitioningDelegate>(animator));
+        base->presentViewController_animated_completion(detail, true, nullptr);
+        if (leaving) {
+            animator->context->completeTransition(true);
+            detail->dismissViewControllerAnimated_completion(true, nullptr);
+        }
+        auto alert = UIAlertController::alertControllerWithTitle_message_preferredStyle(
+            "Not saved", "The list could not be saved", UIAlertControllerStyle::Alert);
+        alert->addAction(
+            UIAlertAction::actionWithTitle_style_handler("OK", UIAlertActionStyle::Default, nullptr));
+        base->presentViewController_animated_completion(alert, true, nullptr);
+        advance(1);
+        EXPECT_FALSE(alert->presentingViewController()) << "a moving screen is waited for a while";
+        advance(2);
+        EXPECT_EQ(alert->presentingViewController(), detail);
+        EXPECT_EQ(detail->presentedViewController(), alert);
+        // The transition ends after all: the alert stays up, over the screen in front then.
+        animator->context->completeTransition(true);
+        runUntilIdle();
+        const auto front = leaving ? std::static_pointer_cast<UIViewController>(base) : detail;
+        EXPECT_EQ(alert->presentingViewController(), front);
+        EXPECT_EQ(front->presentedViewController(), alert);
+        EXPECT_TRUE(alert->pressActionWithTitle("OK"));
+        runUntilIdle();
+        EXPECT_EQ(base->presentedViewController(), leaving ? nullptr : detail);
+        EXPECT_EQ(detail->presentedViewController(), nullptr);
+    }
 }
 
 TEST_F(CustomTransitionTest, ASpringOvershootsAndSettlesWhileTheViewAlreadyHoldsItsEndState) {
