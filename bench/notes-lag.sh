@@ -5,7 +5,8 @@
 # last), with six busy processes beside it, the screen shown three seconds after the audio's end.
 # Tells how long after the audio's end both "go forward ten meters" show, and whether a show 3 s
 # after it holds both. Alternates this build's program with BEFORE's when given. Usage: bench/notes-lag.sh [BUILD] (default build-bench);
-# ROUNDS runs of each (4 unless given).
+# ROUNDS runs of each (4 unless given); CPUS=0-2 keeps the busy loops and the program on those
+# processors; LATEST=30 the seconds after the audio's end a run is given at most.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -33,16 +34,25 @@ seconds=$(soxi -D "$work/dictation.wav")
 # told too).
 measure() {
   python3 - "$1" "$work" "$seconds" <<'PY'
-import subprocess, sys, tempfile, time
+import os, subprocess, sys, tempfile, threading, time
 program, work, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
-busy = [subprocess.Popen(["timeout", "150", "sh", "-c", "while :; do :; done"]) for _ in range(6)]
+# Given CPUS (taskset's list), the busy loops and the program share those processors alone, so
+# that what the program is left does not hang on what else the machine runs.
+pin = ["taskset", "-c", os.environ["CPUS"]] if os.environ.get("CPUS") else []
+latest = float(os.environ.get("LATEST", "30"))
+busy = [subprocess.Popen(pin + ["timeout", str(int(seconds + latest + 30)), "sh", "-c", "while :; do :; done"])
+        for _ in range(6)]
 script = (f"segment segmentcontrol Notes\nspeak {work}/dictation.wav\ntap recordButton\nshow\n" +
-          "wait 0.5\nshow\n" * int((seconds + 40) * 2))
+          "wait 0.5\nshow\n" * int((seconds + latest + 10) * 2))
 start = time.monotonic()
-run = subprocess.Popen([program, "--realtime", "--home", tempfile.mkdtemp(dir=work), "run", "-"],
+run = subprocess.Popen(pin + [program, "--realtime", "--home", tempfile.mkdtemp(dir=work), "run", "-"],
                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
 run.stdin.write(script)
 run.stdin.close()
+# The busy loops are not kept longer than the measure needs: the run ends once both are shown and
+# the show 3 s after the end is past, or LATEST seconds after the end (30 unless given).
+watchdog = threading.Timer(seconds + latest + 15, run.kill)
+watchdog.start()
 shows, tap, both = [], None, None  # [time of a show, "go forward ten meters" in it]
 for line in run.stdout:
     now = time.monotonic() - start
@@ -53,9 +63,14 @@ for line in run.stdout:
         shows[-1][1] += line.lower().count("forward ten meters")
         if shows[-1][1] >= 2 and both is None:
             both = now
+    if tap is not None and (now > tap + seconds + latest or (both is not None and now > tap + seconds + 3.5)):
+        break
+run.kill()
 run.wait()
+watchdog.cancel()
+# timeout hands a TERM on to its loop; a KILL would leave the loop running without it.
 for b in busy:
-    b.kill()
+    b.terminate()
     b.wait()
 end = tap + seconds
 at3 = [c for t, c in shows if t <= end + 3]
@@ -66,7 +81,9 @@ print(f"{program}: both heard {lag}; at 3 s after the end the screen held {at3[-
 PY
 }
 programs=("$build/cli/quillora")
-[ -n "${BEFORE:-}" ] && programs+=("$BEFORE")
+# BEFORE may name several earlier programs, blank-separated.
+read -r -a earlier <<<"${BEFORE:-}"
+programs+=("${earlier[@]}")
 for round in $(seq "${ROUNDS:-4}"); do
   for p in "${programs[@]}"; do measure "$p"; done
 done

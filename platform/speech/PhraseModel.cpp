@@ -48,9 +48,10 @@ std::vector<std::string> wordsOf(const std::string& phrase) {
     return words;
 }
 
-std::string log10Text(double p) {
+// A log10 as the ARPA text writes it.
+std::string logText(double log10) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4f", std::log10(p));
+    std::snprintf(buf, sizeof buf, "%.4f", log10);
     return buf;
 }
 
@@ -76,8 +77,14 @@ std::string PhraseModel::arpa(const std::vector<std::string>& phrases) {
         if (word != "<s>") total += count;
     auto unigramP = [&](const std::string& word) { return unigrams.at(word) / total; };
 
+    // After a word the phrases lack, the library reads the history as none: the unigrams decide.
+    // Those are scaled by the share kept after such a word, and each history of the phrases'
+    // gives it back in its back-off, so that after their own words the phrases are as their counts
+    // say. A word they lack has no place in them at all: the library then scores it as impossible
+    // at once instead of searching them for an unknown word, on every word the decoder weighs.
+    const double scaledDown = std::log10(kAfterOtherWords);
     std::size_t bigramCount = 0;
-    std::map<std::string, double> backoff;
+    std::map<std::string, double> backoff; // log10
     for (const auto& [history, next] : bigrams) {
         double seen = 0, count = 0;
         for (const auto& [word, c] : next) {
@@ -87,24 +94,24 @@ std::string PhraseModel::arpa(const std::vector<std::string>& phrases) {
         bigramCount += next.size();
         const double heldBack = kDiscount * static_cast<double>(next.size()) / count;
         // Every word seen after this history: nothing is left to back off to.
-        if (seen < 1.0 - 1e-9) backoff[history] = heldBack / (1.0 - seen);
+        backoff[history] = (seen < 1.0 - 1e-9 ? std::log10(heldBack / (1.0 - seen)) : 0.0) - scaledDown;
     }
 
     std::ostringstream out;
-    out << "\\data\\\nngram 1=" << unigrams.size() + 1 << "\nngram 2=" << bigramCount << "\n\n\\1-grams:\n";
+    out << "\\data\\\nngram 1=" << unigrams.size() << "\nngram 2=" << bigramCount << "\n\n\\1-grams:\n";
     for (const auto& [word, count] : unigrams) {
-        out << (word == "<s>" ? std::string("-99") : log10Text(unigramP(word))) << ' ' << word;
-        if (auto b = backoff.find(word); b != backoff.end()) out << ' ' << log10Text(b->second);
+        out << (word == "<s>" ? std::string("-99") : logText(std::log10(unigramP(word)) + scaledDown)) << ' '
+            << word;
+        if (auto b = backoff.find(word); b != backoff.end()) out << ' ' << logText(b->second);
         out << '\n';
     }
-    out << "-99 <UNK> " << log10Text(kAfterOtherWords) << '\n';
     out << "\n\\2-grams:\n";
     for (const auto& [history, next] : bigrams) {
         double count = 0;
         for (const auto& [word, c] : next)
             count += c;
         for (const auto& [word, c] : next)
-            out << log10Text((c - kDiscount) / count) << ' ' << history << ' ' << word << '\n';
+            out << logText(std::log10((c - kDiscount) / count)) << ' ' << history << ' ' << word << '\n';
     }
     out << "\n\\end\\\n";
     return out.str();

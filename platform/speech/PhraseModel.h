@@ -36,8 +36,9 @@ public:
     // A bigram model of `phrases` (blank-separated words) in the ARPA text format, each phrase a
     // sentence of its own: unigram and bigram estimates with absolute discounting, the probability
     // mass held back from each history given to the unigrams not seen after it. A word the phrases
-    // lack is read as <UNK>, which they never predict and after which they back off by
-    // kAfterOtherWords.
+    // lack is not in it: they never predict it, and after it, a history the library reads as none,
+    // their unigrams hold kAfterOtherWords in all; each of their own histories' back-off makes up
+    // that scaling.
     static std::string arpa(const std::vector<std::string>& phrases);
 };
 

@@ -33,8 +33,10 @@
 #define ps_get_feat QUILLORA_LAZY("libpocketsphinx.so.3", ps_get_feat)
 #define ps_get_hyp QUILLORA_LAZY("libpocketsphinx.so.3", ps_get_hyp)
 #define ps_get_in_speech QUILLORA_LAZY("libpocketsphinx.so.3", ps_get_in_speech)
+#define ps_get_lm QUILLORA_LAZY("libpocketsphinx.so.3", ps_get_lm)
 #define ps_get_logmath QUILLORA_LAZY("libpocketsphinx.so.3", ps_get_logmath)
 #define ps_init QUILLORA_LAZY("libpocketsphinx.so.3", ps_init)
+#define ps_load_dict QUILLORA_LAZY("libpocketsphinx.so.3", ps_load_dict)
 #define ps_process_raw QUILLORA_LAZY("libpocketsphinx.so.3", ps_process_raw)
 #define ps_seg_frames QUILLORA_LAZY("libpocketsphinx.so.3", ps_seg_frames)
 #define ps_seg_iter QUILLORA_LAZY("libpocketsphinx.so.3", ps_seg_iter)
@@ -52,7 +54,9 @@
 #define logmath_exp QUILLORA_LAZY("libsphinxbase.so.3", logmath_exp)
 #define ngram_model_free QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_free)
 #define ngram_model_read QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_read)
-#define ngram_model_set_init QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_set_init)
+#define ngram_model_set_current QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_set_current)
+#define ngram_model_set_add QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_set_add)
+#define ngram_model_set_interp QUILLORA_LAZY("libsphinxbase.so.3", ngram_model_set_interp)
 
 namespace platform {
 
@@ -156,6 +160,14 @@ std::string dictionaryWithExtraWords(const std::string& path) {
     return text;
 }
 
+// A dictionary of PhraseModel::extraWords() alone.
+std::string extraWordsText() {
+    std::string text;
+    for (const auto& [word, phones] : PhraseModel::extraWords())
+        text += word + ' ' + phones + '\n';
+    return text;
+}
+
 struct DecoderFree {
     void operator()(ps_decoder_t* ps) const { ps_free(ps); }
 };
@@ -211,14 +223,23 @@ private:
         // word safely (past the first few, scoring one crashed in the trie's bit-array reads, as
         // the heap happened to lie), and an added word with a guessed weight makes the search hear
         // words that were never said. The screens' commands are made likelier by a model of their
-        // own interpolated with it (withCommandPhrases), and the words the dictionary splits are
+        // own interpolated with it (addCommandPhrases), and the words the dictionary splits are
         // joined after recognition (joinedWords).
         // The dictionary with the phrases' words it lacks, read from memory: the decoder has them
         // from its start, and no language model but the phrases' holds them.
         const MemoryFile words(dictionaryWithExtraWords(dict));
-        cmd_ln_t* config =
-            cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict",
-                        words ? words.path().c_str() : dict.c_str(), "-logfn", "/dev/null", nullptr);
+        const std::string dictionary = words ? words.path() : dict;
+        const MemoryFile phrasesText(PhraseModel::arpa(PhraseModel::commandPhrases()));
+        // The phrases join the search's own set of models, the one the decoder scores every word
+        // through, rather than a set of their own inside it: a second set between the two would
+        // take every word through its own lookups first. Their words are known to the search only
+        // once its dictionary is read again after that, so it starts with them alone, a few words,
+        // and reads the whole dictionary once.
+        const MemoryFile extraWords(extraWordsText());
+        const bool withPhrases = words && phrasesText && extraWords;
+        cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-dict",
+                                       withPhrases ? extraWords.path().c_str() : dictionary.c_str(), "-logfn",
+                                       "/dev/null", nullptr);
         if (!config) return nullptr;
         Decoder ps(ps_init(config));
         cmd_ln_free_r(config); // the decoder keeps its own reference
@@ -226,11 +247,18 @@ private:
         ngram_model_t* general =
             ngram_model_read(ps_get_config(ps.get()), lm.c_str(), NGRAM_AUTO, ps_get_logmath(ps.get()));
         if (!general) return nullptr;
-        ngram_model_t* model = withCommandPhrases(ps.get(), general);
         // The search takes its own reference to the model.
-        const bool searching = ps_set_lm(ps.get(), "lm", model) == 0 && ps_set_search(ps.get(), "lm") == 0;
-        ngram_model_free(model);
+        const bool searching = ps_set_lm(ps.get(), "lm", general) == 0 && ps_set_search(ps.get(), "lm") == 0;
+        ngram_model_free(general);
         if (!searching) return nullptr;
+        if (!withPhrases || !addCommandPhrases(ps.get(), phrasesText)) {
+            static std::once_flag told;
+            std::call_once(told, [] {
+                console().print("PocketsphinxEngine: the model of the screens' commands could not be made; "
+                                "they are heard as the general model hears them");
+            });
+        }
+        if (withPhrases && ps_load_dict(ps.get(), dictionary.c_str(), nullptr, nullptr) != 0) return nullptr;
         {
             std::lock_guard lock(mutex_);
             if (initialNormalisation_.empty()) {
@@ -243,38 +271,23 @@ private:
         return ps;
     }
 
-    // `general` interpolated with the model of the screens' command phrases, in place of the
-    // caller's reference to it; `general` alone, said once on the console, when that model cannot
-    // be made.
-    static ngram_model_t* withCommandPhrases(ps_decoder_t* ps, ngram_model_t* general) {
-        ngram_model_t* phrases = readPhraseModel(ps);
-        ngram_model_t* set = nullptr;
-        if (phrases) {
-            ngram_model_t* models[] = {general, phrases};
-            char generalName[] = "general", phrasesName[] = "phrases";
-            char* names[] = {generalName, phrasesName};
-            const float32 weights[] = {1.0f - PhraseModel::kPhraseWeight, PhraseModel::kPhraseWeight};
-            // The set holds its own references to both.
-            set = ngram_model_set_init(ps_get_config(ps), models, names, weights, 2);
-            ngram_model_free(phrases);
-        }
-        if (!set) {
-            static std::once_flag told;
-            std::call_once(told, [] {
-                console().print("PocketsphinxEngine: the model of the screens' commands could not be made; "
-                                "they are heard as the general model hears them");
-            });
-            return general;
-        }
-        ngram_model_free(general);
-        return set;
-    }
-
-    // The phrase model, read from its text in memory.
-    static ngram_model_t* readPhraseModel(ps_decoder_t* ps) {
-        MemoryFile file(PhraseModel::arpa(PhraseModel::commandPhrases()));
-        if (!file) return nullptr;
-        return ngram_model_read(ps_get_config(ps), file.path().c_str(), NGRAM_ARPA, ps_get_logmath(ps));
+    // The model of the screens' command phrases, read from `text`, interpolated with the general
+    // one in the search's set of models; false, the set as it was, when it cannot be read.
+    static bool addCommandPhrases(ps_decoder_t* ps, const MemoryFile& text) {
+        ngram_model_t* set = ps_get_lm(ps, "lm");
+        // The general model is the set's one model, by a name of the library's choosing.
+        const char* current = set ? ngram_model_set_current(set) : nullptr;
+        if (!current) return false;
+        const std::string general = current;
+        ngram_model_t* phrases =
+            ngram_model_read(ps_get_config(ps), text.path().c_str(), NGRAM_ARPA, ps_get_logmath(ps));
+        if (!phrases) return false;
+        // The set holds the reference the reading gave, and scores by the general model alone
+        // until it is told to interpolate.
+        ngram_model_set_add(set, phrases, "phrases", 1.0f, FALSE);
+        const char* names[] = {general.c_str(), "phrases"};
+        const float32 weights[] = {1.0f - PhraseModel::kPhraseWeight, PhraseModel::kPhraseWeight};
+        return ngram_model_set_interp(set, names, weights) != nullptr;
     }
 
     std::mutex mutex_;

@@ -1,4 +1,7 @@
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -6,6 +9,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <logmath.h>
+#include <ngram_model.h>
 
 #include "platform/speech/PhraseModel.h"
 
@@ -96,14 +103,66 @@ TEST(PhraseModelTest, TheArpaModelOfThePhrasesIsWellFormedAndSumsToOne) {
             EXPECT_GT(seen, 0.0) << history;
         }
 
-        // A word none of the phrases holds is never predicted by them, and after it they keep only
-        // a small share, so that the general model's context decides there ("buy milk", "by milk").
-        ASSERT_TRUE(arpa.grams.count({"<UNK>"}));
-        EXPECT_LT(arpa.grams.at({"<UNK>"}).first, -90.0);
+        // A word none of the phrases holds is not in their model; after one, the unigrams hold
+        // only a small share, so that the general model's context decides there ("buy milk", "by
+        // milk").
+        EXPECT_FALSE(arpa.grams.count({"<UNK>"}));
         double afterOther = 0;
         for (const auto& next : vocabulary)
-            if (next != "<s>")
-                afterOther += std::pow(10.0, arpa.grams.at({next}).first + arpa.grams.at({"<UNK>"}).second);
+            if (next != "<s>") afterOther += std::pow(10.0, arpa.grams.at({next}).first);
         EXPECT_NEAR(afterOther, PhraseModel::kAfterOtherWords, 1e-3 * PhraseModel::kAfterOtherWords);
     }
+}
+
+// As the speech library reads and scores it, within the recognizer's set of models (which maps each
+// word to the phrases' own numbering by name, a word they lack to none): after a word of theirs or
+// a sentence's start the phrases share out all of their mass, after any other word only the small
+// share, however long the history the decoder gives; and a word they lack is never theirs to
+// predict.
+TEST(PhraseModelTest, TheLibraryScoresThePhrasesAfterTheirOwnWordsAndAfterOthers) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("quillora-phrases-" + std::to_string(::getpid()) + ".arpa");
+    std::ofstream(path) << PhraseModel::arpa(PhraseModel::commandPhrases());
+    logmath_t* lmath = logmath_init(1.0001, 0, 0);
+    ngram_model_t* model = ngram_model_read(nullptr, path.c_str(), NGRAM_ARPA, lmath);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(model);
+
+    std::set<std::string> vocabulary{"</s>"};
+    for (const auto& phrase : PhraseModel::commandPhrases()) {
+        std::istringstream in(phrase);
+        for (std::string w; in >> w;)
+            vocabulary.insert(w);
+    }
+    // The probability of `word` after `history` (the latest word first).
+    auto probability = [&](const std::string& word, const std::vector<std::string>& history) {
+        std::vector<int32> ids;
+        for (const auto& h : history)
+            ids.push_back(ngram_wid(model, h.c_str()));
+        int32 used = 0;
+        return logmath_exp(lmath, ngram_ng_score(model, ngram_wid(model, word.c_str()), ids.data(),
+                                                 static_cast<int32>(ids.size()), &used));
+    };
+    const struct {
+        std::vector<std::string> history;
+        double total;
+    } cases[] = {
+        {{"<s>"}, 1.0},
+        {{"red"}, 1.0},
+        {{"new", "<s>"}, 1.0},
+        {{"circle", "buy"}, 1.0},
+        {{"buy"}, PhraseModel::kAfterOtherWords},
+        {{"the", "red"}, PhraseModel::kAfterOtherWords},
+        {{"buy", "<s>"}, PhraseModel::kAfterOtherWords},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.history.front());
+        double total = 0;
+        for (const auto& word : vocabulary)
+            total += probability(word, c.history);
+        EXPECT_NEAR(total, c.total, 0.01 * c.total);
+        EXPECT_LT(probability("buy", c.history), 1e-30);
+    }
+    ngram_model_free(model);
+    logmath_free(lmath);
 }
