@@ -251,28 +251,42 @@ void PDFTemplateViewController::render() {
         spinner.reset();
     }
     const std::string path = pdfPath(row_.pdfName);
-    // Without a thread to make it, nothing was made.
-    auto written = std::make_shared<WrittenPDF>(WrittenPDF{std::nullopt, "PDF not written: " + path});
+    auto me = self<PDFTemplateViewController>();
+    auto formatter = webView->viewPrintFormatter();
     // The print holds the screen until it is written. A long one waits on the print process on a
     // thread of its own: neither the pages filled nor a second print wait behind one that stopped
     // answering, which is given up after a while and told as a failed print. Every print's file,
     // tens of megabytes for a long transcript, is written, flushed to disk and let go there too:
     // the window's thread would stop drawing for as long as a busy disk takes.
-    auto me = self<PDFTemplateViewController>();
-    auto formatter = webView->viewPrintFormatter();
-    DispatchQueue::ownThreadThenMain(
-        [written, path, formatter = apart ? formatter : nullptr,
-         drawn = apart ? DrawnPDF{} : drawPDF(formatter)] {
-            *written =
-                writePDFQuietly(formatter ? drawPDFApart(templatePagePrintInput(*formatter)) : drawn, path);
-        },
-        [me, spinner, written, path] {
-            if (spinner) {
-                spinner->stopAnimating();
-                spinner->removeFromSuperview();
-            }
-            me->rendered(said(*written, path));
-        });
+    auto write = [me, spinner, path, formatter = apart ? formatter : nullptr,
+                  drawn = apart ? DrawnPDF{} : drawPDF(formatter)] {
+        // Without a thread to make it, nothing was made.
+        auto written = std::make_shared<WrittenPDF>(WrittenPDF{std::nullopt, "PDF not written: " + path});
+        DispatchQueue::ownThreadThenMain(
+            [written, path, formatter, drawn] {
+                *written = writePDFQuietly(
+                    formatter ? drawPDFApart(templatePagePrintInput(*formatter)) : drawn, path);
+            },
+            [me, spinner, written, path] {
+                if (spinner) {
+                    spinner->stopAnimating();
+                    spinner->removeFromSuperview();
+                }
+                me->rendered(said(*written, path));
+            });
+    };
+    // A folder another program holds is waited for on the loop, which goes on drawing and taking
+    // input meanwhile; held past the wait, nothing is written and the person hears why.
+    auto& files = NSFileManager::defaultManager();
+    if (!files.lockFolderOf(path, 0).busy) return write();
+    files.waitForFolderOf(path, [me, spinner, path, write](const NSFileManager::FolderLock& lock) {
+        if (!lock.busy) return write();
+        if (spinner) {
+            spinner->stopAnimating();
+            spinner->removeFromSuperview();
+        }
+        me->rendered(said(WrittenPDF{std::nullopt, "PDF not written: " + path}, path));
+    });
 }
 
 void PDFTemplateViewController::rendered(const WrittenPDF& written) {
