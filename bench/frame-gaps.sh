@@ -2,18 +2,21 @@
 # How the window draws while a long text is printed, for this tree and for REF built beside it in
 # a git worktree (Release), side by side in one run:
 # - in the window on a virtual X display (Xvfb, openbox), PDF pressed on the recipe text view
-#   holding 1 MB of ideographs: the longest gap between two drawn frames from the press until the
+#   holding 1 MB of ideographs: the gaps between drawn frames (below) from the press until the
 #   PDF is written (QUILLORA_FRAME_TIMES), and, from a build that still had a font lock shared by
 #   its threads, that lock's longest hold by a thread other than the window's, with the window
 #   thread's longest wait for it (QUILLORA_FONT_LOCK_STATS; "-" from a build without one);
 # - headless, the export's own time: 1 MB and 3 MB of ideographs (bench/recipe-export.sh), and the
 #   essay's PDF (its Preview) with a 1 MB stored transcript;
 # - in the window, the essay's Preview pressed on its form with stored transcripts of each of
-#   ESSAY_MB megabytes (default "1 60"): the longest frame gap, and the window's own part of it,
-#   from the press until the essay's PDF is written or ESSAY_LIMIT seconds (default 600) pass;
+#   ESSAY_MB megabytes (default "1 60"): the frame gaps (below), from the press until the essay's
+#   PDF is written or ESSAY_LIMIT seconds (default 600) pass;
 # - in the window, the main list's first row, 1 MB of prose or of ideographs (ROW_KINDS, default
-#   "prose ideographs"), swiped open and its PDF pressed: the longest frame gap and the window's own
-#   part, from the press until the PDF is saved.
+#   "prose ideographs"), swiped open and its PDF pressed: the frame gaps, from the press until the
+#   PDF is saved.
+# A run's frame gaps are the longest gap, the part of it the window's thread did not wait for a
+# processor, the thread's processor time in it and the most in any gap (the window's own time),
+# and its wait for a processor and its sleep in the longest gap.
 # Usage: bench/frame-gaps.sh REF [BUILD] (default build-bench); RUNS=3 tries of each in the window;
 # PARTS (default "recipe essay-window row essay export") picks what is measured.
 set -euo pipefail
@@ -195,10 +198,10 @@ window_export() {
 essay_points=("250 789" "116 679" "195 775")
 essay_limit=${ESSAY_LIMIT:-600}
 pdf_written() { grep -q '^PDF location: ' "$1/Library/Logs/console.log" 2>/dev/null; }
-# The essay made in the window from the stored transcript in PREFS: "gap-ms/own-ms made|none" for
-# PROGRAM, "none" when no PDF was written within the limit.
+# The essay made in the window from the stored transcript in PREFS: "gaps made|none per-frame-ms"
+# for PROGRAM, "none" when no PDF was written within the limit.
 window_essay() {
-  local program=$1 prefs=$2 home pid sampler id pressed ended made=made
+  local program=$1 prefs=$2 home pid sampler id pressed ended used made=made
   home=$(mktemp -d -p "$work")
   mkdir -p "$home/Library/Preferences"
   cp "$prefs" "$home/Library/Preferences/com.quillora.app.plist"
@@ -215,15 +218,17 @@ window_essay() {
   sleep 2
   wheel_at "$id" 195 422 80
   sleep 2
+  used=$(thread_ms $pid)
   pressed=$(python3 -c 'import time; print(time.monotonic())')
   click_at "$id" ${essay_points[2]}
   await 10 logged "$home" "Preview" || { echo "Preview was not pressed" >&2; exit 1; }
   await "$essay_limit" pdf_written "$home" || made=none
   ended=$(python3 -c 'import time; print(time.monotonic())')
+  used=$(echo "$(thread_ms $pid) - $used" | bc)
   kill -TERM $pid
   wait $pid 2>/dev/null || true
   wait $sampler 2>/dev/null || true
-  echo "$(longest_gap "$home/frames" "$pressed" "$ended" "$home/samples") $made"
+  echo "$(longest_gap "$home/frames" "$pressed" "$ended" "$home/samples") $made $(per_frame "$home/frames" "$pressed" "$ended" "$used")"
   rm -rf "$home"
 }
 
@@ -291,7 +296,8 @@ if part essay-window; then
     done
     for label in before after; do
       echo "$label, the essay with $mb MB in the window, $runs runs: frame gaps," \
-        "PDF made within ${essay_limit} s: $(tr '\n' ';' <"$work/$label.essay-window")"
+        "PDF made within ${essay_limit} s, the window thread's processor time per frame in ms:" \
+        "$(tr '\n' ';' <"$work/$label.essay-window")"
     done
   done
 fi
