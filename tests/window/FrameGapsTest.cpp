@@ -94,9 +94,8 @@ TEST_F(FrameGapsTest, WhileAMegabyteOfIdeographsIsPrintedTheSpinnerNeverWaitsATe
     EXPECT_GT(drawn, seconds * 12) << drawn << " frames in " << seconds
                                    << " s: fewer than the spinner's steps";
     EXPECT_LE(longest, 0.1) << "the window drew nothing for " << longestGap * 1000 << " ms, "
-                            << longest * 1000 << " ms of it on a processor, "
-                            << longestAt << " s after PDF was pressed (" << drawn << " frames in " << seconds
-                            << " s)";
+                            << longest * 1000 << " ms of it on a processor, " << longestAt
+                            << " s after PDF was pressed (" << drawn << " frames in " << seconds << " s)";
 
     ASSERT_TRUE(waitForPrinted("saved success", 0)) << readFile(home / "app.log");
     std::filesystem::path pdf;
