@@ -99,17 +99,6 @@ WrittenPDF writePDF(const DrawnPDF& drawn, const std::string& path) {
     return said(writePDFQuietly(drawn, path), path);
 }
 
-// The same for the screen, which stays live while another program holds the folder: `then` hears
-// where the print went once it is written or given up.
-void writePDF(const DrawnPDF& drawn, const std::string& path, std::function<void(const WrittenPDF&)> then) {
-    if (drawn.empty || !drawn.data) return then(writePDF(drawn, path));
-    PDFData::writeToFileOnLoop(
-        drawn.data, path, [path, then = std::move(then)](const std::optional<std::string>& failure) {
-            then(said(failure ? WrittenPDF{std::nullopt, "PDF not written: " + path} : WrittenPDF{path, ""},
-                      path));
-        });
-}
-
 std::string pdfPath(const std::string& name) {
     return (Sandbox::tmp() / (name + ".pdf")).string();
 }
@@ -249,42 +238,55 @@ void PDFTemplateViewController::webView_didFinishNavigation(WKWebView&,
 }
 
 void PDFTemplateViewController::render() {
-    if (pageLength_ < kSlowRenderLength) {
-        if (spinner_) {
-            spinner_->stopAnimating();
-            spinner_->removeFromSuperview();
-            spinner_.reset();
-        }
-        writePDF(drawPDF(webView->viewPrintFormatter()), pdfPath(row_.pdfName), written());
-        return;
-    }
-    // A long page takes seconds to print: its pages are made on a worker while a spinner turns over
-    // the screen, which stays live; Preview waits for the file.
-    auto spinner = spinner_ ? std::move(spinner_) : UIActivityIndicatorView::startedOver(*view());
+    // A long page takes seconds to print: its pages are made by the print process while a spinner
+    // turns over the screen, which stays live, and Preview waits for the file. A short one is drawn
+    // here at once.
+    const bool apart = pageLength_ >= kSlowRenderLength;
+    auto spinner = std::move(spinner_);
     spinner_.reset();
+    if (apart && !spinner) spinner = UIActivityIndicatorView::startedOver(*view());
+    if (!apart && spinner) {
+        spinner->stopAnimating();
+        spinner->removeFromSuperview();
+        spinner.reset();
+    }
     const std::string path = pdfPath(row_.pdfName);
-    // Without a thread to make it, nothing was made.
-    auto written = std::make_shared<WrittenPDF>(WrittenPDF{std::nullopt, "PDF not written: " + path});
-    // The print holds the screen until it is written, as a short one does. It waits on the print
-    // process on a thread of its own: neither the pages filled nor a second print wait behind one
-    // that stopped answering, which is given up after a while and told as a failed print. The
-    // file, tens of megabytes for a long transcript, is written and let go there too: the window's
-    // thread would stop drawing for as long as the disk takes.
     auto me = self<PDFTemplateViewController>();
-    DispatchQueue::ownThreadThenMain(
-        [written, path, formatter = webView->viewPrintFormatter()] {
-            *written = writePDFQuietly(drawPDFApart(templatePagePrintInput(*formatter)), path);
-        },
-        [me, spinner, written, path] {
+    auto formatter = webView->viewPrintFormatter();
+    // The print holds the screen until it is written. A long one waits on the print process on a
+    // thread of its own: neither the pages filled nor a second print wait behind one that stopped
+    // answering, which is given up after a while and told as a failed print. Every print's file,
+    // tens of megabytes for a long transcript, is written, flushed to disk and let go there too:
+    // the window's thread would stop drawing for as long as a busy disk takes.
+    auto write = [me, spinner, path, formatter = apart ? formatter : nullptr,
+                  drawn = apart ? DrawnPDF{} : drawPDF(formatter)] {
+        // Without a thread to make it, nothing was made.
+        auto written = std::make_shared<WrittenPDF>(WrittenPDF{std::nullopt, "PDF not written: " + path});
+        DispatchQueue::ownThreadThenMain(
+            [written, path, formatter, drawn] {
+                *written = writePDFQuietly(
+                    formatter ? drawPDFApart(templatePagePrintInput(*formatter)) : drawn, path);
+            },
+            [me, spinner, written, path] {
+                if (spinner) {
+                    spinner->stopAnimating();
+                    spinner->removeFromSuperview();
+                }
+                me->rendered(said(*written, path));
+            });
+    };
+    // A folder another program holds is waited for on the loop, which goes on drawing and taking
+    // input meanwhile; held past the wait, nothing is written and the person hears why.
+    auto& files = NSFileManager::defaultManager();
+    if (!files.lockFolderOf(path, 0).busy) return write();
+    files.waitForFolderOf(path, [me, spinner, path, write](const NSFileManager::FolderLock& lock) {
+        if (!lock.busy) return write();
+        if (spinner) {
             spinner->stopAnimating();
             spinner->removeFromSuperview();
-            me->rendered(said(*written, path));
-        });
-}
-
-std::function<void(const WrittenPDF&)> PDFTemplateViewController::written() {
-    // The print holds the screen until it is written, however long its folder is waited for.
-    return [me = self<PDFTemplateViewController>()](const WrittenPDF& written) { me->rendered(written); };
+        }
+        me->rendered(said(WrittenPDF{std::nullopt, "PDF not written: " + path}, path));
+    });
 }
 
 void PDFTemplateViewController::rendered(const WrittenPDF& written) {

@@ -66,8 +66,6 @@ private:
     void fillTemplate();
     void render();
     void rendered(const WrittenPDF& written);
-    // What a print's write tells once it is done: rendered().
-    std::function<void(const WrittenPDF&)> written();
 
     const PDFTemplate& row_;
     // The length of the page last loaded, which tells how long its print will take.

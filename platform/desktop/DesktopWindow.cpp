@@ -246,10 +246,11 @@ gboolean firstFrameDone(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-// With QUILLORA_FRAME_TIMES naming a file, the moment each frame was drawn (monotonic seconds) and
-// how long the window's thread has so far waited for a processor (seconds; 0 where the system does
-// not say), one frame a line, are added to it: how evenly the window draws can be read from
-// outside, and on a loaded machine the time others took the processor told from the window's own.
+// With QUILLORA_FRAME_TIMES naming a file, the moment each frame was drawn (monotonic seconds), how
+// long the window's thread has so far waited for a processor and how long it has run on one
+// (seconds; 0 where the system does not say), one frame a line, are added to it: how evenly the
+// window draws can be read from outside, and a gap told apart into the window's own work, the time
+// others took the processor and the time it slept waiting on another program (the display).
 void noteFrameDrawn() {
     struct Files {
         int times = -1;
@@ -274,13 +275,13 @@ void noteFrameDrawn() {
         const auto got = pread(files.schedstat, stat, sizeof stat - 1, 0);
         if (got > 0) {
             stat[got] = '\0';
-            if (std::sscanf(stat, "%llu %llu", &onProcessor, &waiting) != 2) waiting = 0;
+            if (std::sscanf(stat, "%llu %llu", &onProcessor, &waiting) != 2) onProcessor = waiting = 0;
         }
     }
-    char line[64];
-    const int length =
-        std::snprintf(line, sizeof line, "%lld.%06ld %.6f\n", static_cast<long long>(now.tv_sec),
-                      now.tv_nsec / 1000, static_cast<double>(waiting) / 1e9);
+    char line[96];
+    const int length = std::snprintf(
+        line, sizeof line, "%lld.%06ld %.6f %.6f\n", static_cast<long long>(now.tv_sec), now.tv_nsec / 1000,
+        static_cast<double>(waiting) / 1e9, static_cast<double>(onProcessor) / 1e9);
     [[maybe_unused]] const auto written = write(files.times, line, static_cast<std::size_t>(length));
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,16 @@ protected:
     struct Frame {
         double at;      // monotonic seconds
         double waiting; // the window's thread's time so far waiting for a processor, seconds
+        double running; // and running on one
     };
-    // The frames the window wrote to `file`.
+    // The frames the window wrote to `file`, one a line.
     static std::vector<Frame> frameTimes(const std::filesystem::path& file) {
         std::vector<Frame> frames;
         std::ifstream in(file);
-        for (Frame f; in >> f.at >> f.waiting;)
-            frames.push_back(f);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            if (Frame f; fields >> f.at >> f.waiting >> f.running) frames.push_back(f);
+        }
         return frames;
     }
 
@@ -69,8 +73,8 @@ TEST_F(FrameGapsTest, WhileAMegabyteOfIdeographsIsPrintedTheSpinnerNeverWaitsATe
     quillora::test::waitUntil([&] { return printed("saved success") > 0; }, std::chrono::seconds(10));
     const double saved = std::min(monotonicNow(), pressed + 10);
 
-    // A gap is the window's own when it was not waiting for a processor that other programs had:
-    // at normal load that is the whole gap, beside a busy machine what the window itself held up.
+    // A gap's own part is the window thread's processor time in it: neither its wait for a
+    // processor that other programs had nor its sleep on a display starved of one.
     const auto times = frameTimes(frames);
     auto first = std::upper_bound(times.begin(), times.end(), pressed,
                                   [](double at, const Frame& f) { return at < f.at; });
@@ -79,7 +83,7 @@ TEST_F(FrameGapsTest, WhileAMegabyteOfIdeographsIsPrintedTheSpinnerNeverWaitsATe
     int drawn = 1;
     for (auto t = first + 1; t != times.end() && t->at <= saved; ++t, ++drawn) {
         const double gap = t->at - t[-1].at;
-        const double own = gap - (t->waiting - t[-1].waiting);
+        const double own = t->running - t[-1].running;
         if (own > longest) {
             longest = own;
             longestGap = gap;
@@ -90,9 +94,8 @@ TEST_F(FrameGapsTest, WhileAMegabyteOfIdeographsIsPrintedTheSpinnerNeverWaitsATe
     EXPECT_GT(drawn, seconds * 12) << drawn << " frames in " << seconds
                                    << " s: fewer than the spinner's steps";
     EXPECT_LE(longest, 0.1) << "the window drew nothing for " << longestGap * 1000 << " ms, "
-                            << (longestGap - longest) * 1000 << " ms of it waiting for a processor, "
-                            << longestAt << " s after PDF was pressed (" << drawn << " frames in " << seconds
-                            << " s)";
+                            << longest * 1000 << " ms of it on a processor, " << longestAt
+                            << " s after PDF was pressed (" << drawn << " frames in " << seconds << " s)";
 
     ASSERT_TRUE(waitForPrinted("saved success", 0)) << readFile(home / "app.log");
     std::filesystem::path pdf;

@@ -1,6 +1,7 @@
 // The template screen driven as a user would: presented, left to load and render on the virtual
 // clock, then previewed, printed and shared.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -187,30 +188,80 @@ TEST_F(PDFTemplateScreenTest,
     EXPECT_NE(words.find(last + "."), std::string::npos) << "the last line is printed";
 }
 
-// A long print whose file cannot be written, written off the main thread, is told as a short
-// one's is: the spinner goes, an alert says which file, and Preview stays off.
-TEST_F(PDFTemplateScreenTest, ALongPrintWhoseFileCannotBeWrittenIsTold) {
-    std::string transcript;
-    for (int i = 1; transcript.size() < (150u << 10); ++i)
-        transcript += "Dictated line number " + std::to_string(i) + "\n";
-    NSUserDefaults::standardUserDefaults()->setObject_forKey(transcript,
-                                                             std::string(quillora::keys::saveclipBoardText));
+// Every print's file is written, flushed and let go on the print's own thread: a busy disk never
+// stops the main loop. When it cannot be written an alert names the file, the spinner goes and
+// Preview stays off, whichever way the pages were made.
+TEST_F(PDFTemplateScreenTest, APrintIsWrittenOffTheMainLoopAndAFileThatCannotBeWrittenIsTold) {
+    struct Case {
+        std::string what;
+        std::size_t transcript; // bytes; past 128 KB the print process makes the pages
+        bool folderThere;
+    };
+    const std::vector<Case> cases{
+        {"a short print", 1u << 10, true},
+        {"a long print", 150u << 10, true},
+        {"a short print whose folder is gone", 1u << 10, false},
+        {"a long print whose folder is gone", 150u << 10, false},
+    };
     const auto pdf = tmpFile("MyPDFDocumentEssay.pdf");
-    auto screen = std::make_shared<PDFEssayViewController>();
-    base->presentViewController_animated_completion(screen, false, nullptr);
-    std::filesystem::remove_all(home / "tmp");
-    advance(1);
-    ASSERT_TRUE(RunLoop::main().settleExternalWork(120));
-    EXPECT_TRUE(consoleHas("PDF not written: " + pdf.string()));
-    EXPECT_FALSE(consoleHas("PDF location: " + pdf.string()));
-    auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
-    ASSERT_TRUE(alert) << "the person hears that no PDF was made";
-    EXPECT_EQ(alert->message(), std::optional<std::string>("PDF not written: " + pdf.string()));
-    for (auto& v : screen->view()->subviews())
-        EXPECT_EQ(std::dynamic_pointer_cast<UIActivityIndicatorView>(v), nullptr)
-            << "the spinner still turns";
-    EXPECT_FALSE(screen->PreviewButton->isEnabled());
-    EXPECT_FALSE(screen->pdfFile);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string transcript;
+        for (int i = 1; transcript.size() < c.transcript; ++i)
+            transcript += "Dictated line number " + std::to_string(i) + "\n";
+        NSUserDefaults::standardUserDefaults()->setObject_forKey(
+            transcript, std::string(quillora::keys::saveclipBoardText));
+        std::filesystem::create_directories(home / "tmp");
+        std::filesystem::remove(pdf);
+        // What the console said since the case began.
+        const auto before = consoleLines().size();
+        const auto printed = [&](const std::string& line) {
+            const auto lines = consoleLines();
+            return std::find(lines.begin() + static_cast<long>(before), lines.end(), line) != lines.end();
+        };
+        auto screen = std::make_shared<PDFEssayViewController>();
+        base->presentViewController_animated_completion(screen, false, nullptr);
+        if (!c.folderThere) std::filesystem::remove_all(home / "tmp");
+        runUntilIdle();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return printed("didFinishNavigation"); }, 10));
+        // Queued behind the render, ahead of anything the print posts back: what is on disk by then
+        // was written while the main loop did not turn.
+        bool onDiskBeforeTheLoopTurned = false, toldBeforeTheLoopTurned = true;
+        RunLoop::main().spendTime(pdfTemplateNamed("PDFEssayViewController")->renderDelay);
+        RunLoop::main().schedule(0, [&] {
+            EXPECT_TRUE(RunLoop::main().awaitExternalWork(120));
+            onDiskBeforeTheLoopTurned = std::filesystem::exists(pdf);
+            toldBeforeTheLoopTurned = printed("open " + pdf.string());
+        });
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(onDiskBeforeTheLoopTurned, c.folderThere) << "the print's own thread writes the file";
+        EXPECT_FALSE(toldBeforeTheLoopTurned);
+        ASSERT_TRUE(RunLoop::main().settleExternalWork(120));
+
+        for (auto& v : screen->view()->subviews())
+            EXPECT_EQ(std::dynamic_pointer_cast<UIActivityIndicatorView>(v), nullptr)
+                << "the spinner still turns";
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
+        if (c.folderThere) {
+            EXPECT_EQ(alert, nullptr);
+            EXPECT_TRUE(printed("PDF location: " + pdf.string()));
+            EXPECT_EQ(screen->pdfFile, pdf.string());
+            EXPECT_TRUE(screen->PreviewButton->isEnabled());
+            EXPECT_NE(test::pdfWords(pdf).find("Dictated line number 1."), std::string::npos);
+        } else {
+            EXPECT_TRUE(printed("PDF not written: " + pdf.string()));
+            EXPECT_FALSE(printed("PDF location: " + pdf.string()));
+            ASSERT_TRUE(alert) << "the person hears that no PDF was made";
+            EXPECT_EQ(alert->message(), std::optional<std::string>("PDF not written: " + pdf.string()));
+            EXPECT_FALSE(screen->PreviewButton->isEnabled());
+            EXPECT_FALSE(screen->pdfFile);
+            EXPECT_TRUE(alert->pressActionWithTitle("OK"));
+            runUntilIdle();
+        }
+        ASSERT_TRUE(button(*screen, "CancelButton")->tap());
+        advance(1);
+        ASSERT_EQ(base->presentedViewController(), nullptr);
+    }
 }
 
 // A long transcript's print process that stops answering, as SIGSTOP leaves it: the spinner turns
