@@ -164,7 +164,7 @@ TEST_F(PDFTemplateScreenTest,
     RunLoop::main().spendTime(pdfTemplateNamed("PDFEssayViewController")->renderDelay);
     RunLoop::main().runUntilIdle();
     ASSERT_TRUE(RunLoop::main().awaitExternalWork(120));
-    EXPECT_TRUE(std::filesystem::exists(pdf)) << "the main thread writes the print";
+    EXPECT_TRUE(std::filesystem::exists(pdf)) << "the print's own thread writes the file before the loop turns";
     EXPECT_FALSE(consoleHas("open " + pdf.string()));
 
     // Cancel while the pages are made: the screen goes, the print still lands in its file, and
