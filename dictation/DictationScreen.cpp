@@ -504,13 +504,15 @@ void DictationScreen::Refresh() {
 }
 
 void DictationScreen::resignTranscriptAfterDelay() {
+    ++pendingResigns_;
     DispatchQueue::main().asyncAfter(0.7, [weak = weakScreen()] {
         auto s = weak.lock();
         if (!s) return;
+        --s->pendingResigns_;
         s->transcript()->resignFirstResponder();
-        // The editor the touch opened took the keys at once: the overlay the touch raised goes now,
-        // as it does when the transcript lets them go.
-        if (s->overlayShown() && !s->ownTextHasKeys()) s->takeOverlayDown();
+        // An overlay whose keyboard an editor types with goes with that keyboard, not before.
+        if (s->overlayShown() && !s->ownTextHasKeys() && !s->editorTypesWithOverlayKeyboard())
+            s->takeOverlayDown();
     });
 }
 
@@ -538,15 +540,47 @@ void DictationScreen::writeTranscript(const std::string& text) {
 }
 
 bool DictationScreen::textViewShouldBeginEditing(UITextView& view) {
+    if (handingKeysBack_) return true;
     console().print("should editing begin");
-    openingFromOverlay_ = &view == Clipboard_keyboard.get();
+    const bool onOverlay = &view == Clipboard_keyboard.get();
+    openingFromOverlay_ = onOverlay;
     textEditButtonTapped();
     openingFromOverlay_ = false;
+    editorAwaitsTouchsKeys_ = !onOverlay && editorShown();
     return true;
 }
 
 void DictationScreen::textViewDidBeginEditing(UITextView&) {
+    if (handingKeysBack_) return;
     resignTranscriptAfterDelay();
+    // The editor the touch on the transcript opened takes the keys as the touch gives them to the
+    // transcript, before any key that follows the touch is read: none lands in a text hidden behind
+    // the sheet. Where the touch raised the overlay, the keyboard stays the overlay's.
+    if (!std::exchange(editorAwaitsTouchsKeys_, false) || !editorShown()) return;
+    editor_->typesWithOverlayKeyboard = overlayShown();
+    if (auto host = std::dynamic_pointer_cast<UIHostingController>(editor_->sheet.lock()))
+        host->takeDefaultFocus();
+}
+
+void DictationScreen::willDismissPresentedViewController(const std::shared_ptr<UIViewController>& leaving) {
+    UIViewController::willDismissPresentedViewController(leaving);
+    if (!editor_ || leaving != editor_->sheet.lock() ||
+        !std::exchange(editor_->typesWithOverlayKeyboard, false))
+        return;
+    if (!overlayShown() || ownTextHasKeys()) return;
+    // The overlay's keyboard comes back to the transcript the touch gave it to, hidden behind the
+    // overlay that shows what it holds, as the touch left them: it keeps the keys while the touch's
+    // time lasts and lets them go, taking the overlay down, once it is over.
+    handingKeysBack_ = true;
+    transcript()->setHidden(false);
+    const bool back = transcript()->becomeFirstResponder();
+    transcript()->setHidden(true);
+    if (back && pendingResigns_ == 0) transcript()->resignFirstResponder();
+    handingKeysBack_ = false;
+}
+
+bool DictationScreen::editorTypesWithOverlayKeyboard() const {
+    return editorShown() && editor_->typesWithOverlayKeyboard;
 }
 
 bool DictationScreen::textView_shouldChangeTextInRange_replacementText(UITextView&, NSRange,
@@ -570,9 +604,13 @@ void DictationScreen::textViewDidChange(UITextView& view) {
 void DictationScreen::keyboardWillShow(const NSNotification& notification) {
     const auto& look = screen_.keyboardOverlay;
     if (!look) return;
+    // The keyboard coming back to the transcript from the editor stays where it is: nothing moves.
+    const bool going = notification.rectForKey(UIKeyboardFrameEndUserInfoKey).value_or(CGRect{}).minY() >=
+                       UIScreen::mainScreen().bounds().height();
+    if (handingKeysBack_ && !going) return;
     // The keyboard of a sheet's field (the editor's) is the sheet's: no overlay stands in under it,
     // and its going takes none away.
-    sheetHasKeys_ = presentedViewController() && !ownTextHasKeys();
+    sheetHasKeys_ = !handingKeysBack_ && presentedViewController() && !ownTextHasKeys();
     if (sheetHasKeys_) return;
     if (auto end = notification.rectForKey(UIKeyboardFrameEndUserInfoKey)) {
         console().print("KeyBoard height");
@@ -684,7 +722,11 @@ void DictationScreen::printKeyboardFrames(const UIKeyboardFrames& frames) {
 }
 
 void DictationScreen::keyboardClose() {
-    if (screen_.keyboardCloseSwapsBack) keyboardWillHide2();
+    // The overlay's own button takes it down, whichever field's keyboard is up.
+    if (screen_.keyboardCloseSwapsBack) {
+        sheetHasKeys_ = false;
+        keyboardWillHide2();
+    }
     transcript()->resignFirstResponder();
     if (Clipboard_keyboard) Clipboard_keyboard->resignFirstResponder();
 }

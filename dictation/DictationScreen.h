@@ -348,10 +348,22 @@ private:
         std::weak_ptr<platform::UIViewController> sheet;
         SwiftUIEditView view;
         std::string openedOn;
+        // Opened by a touch on the transcript of a screen with the keyboard overlay: it types with
+        // the overlay's keyboard, which stays up under it until it goes.
+        bool typesWithOverlayKeyboard = false;
     };
     std::optional<OpenedEditor> editor_;
     // The editor being opened is opened by a touch on the keyboard overlay.
     bool openingFromOverlay_ = false;
+    // A touch on the transcript opened the editor, which takes the keys once the touch gave them.
+    bool editorAwaitsTouchsKeys_ = false;
+    // The closing editor gives the overlay's keyboard back to the transcript.
+    bool handingKeysBack_ = false;
+    // The touches on the transcript whose keys are still to be let go.
+    int pendingResigns_ = 0;
+    void
+    willDismissPresentedViewController(const std::shared_ptr<platform::UIViewController>& leaving) override;
+    bool editorTypesWithOverlayKeyboard() const;
     // The keyboard up is a sheet's field's (the editor's), not the transcript's or the overlay's.
     bool sheetHasKeys_ = false;
     // The editor's sheet is up.

@@ -230,7 +230,8 @@ void HostingView::focus(const std::string& path) {
     focused_ = path;
     if (!isFirstResponder() && !becomeFirstResponder()) focused_.clear();
     const Node* field = focusedField();
-    editing_.setText(field && field->getText ? field->getText() : "");
+    editing_.setText(field ? field->fieldText() : "");
+    takenRevision_ = field && field->textRevision ? field->textRevision() : std::nullopt;
     setNeedsDisplay();
 }
 
@@ -267,10 +268,15 @@ TextEditingModel& HostingView::textModel() {
 }
 
 void HostingView::takeUpText() const {
-    if (const Node* field = focusedField(); field && field->getText) {
-        std::string value = field->getText();
-        if (value != editing_.text()) editing_.setText(std::move(value));
-    }
+    const Node* field = focusedField();
+    if (!field || !field->getText) return;
+    // Unchanged since it was taken up or written, the text is not read again: a key costs what
+    // it changes, not the text's length.
+    const auto revision = field->textRevision ? field->textRevision() : std::nullopt;
+    if (revision && revision == takenRevision_) return;
+    const std::string& value = field->getText();
+    if (value != editing_.text()) editing_.setText(value);
+    takenRevision_ = revision;
 }
 
 bool HostingView::isMultiline() const {
@@ -293,8 +299,12 @@ bool HostingView::replaceText(NSRange range, const std::string& text, TextEditKi
     const Node* field = focusedField();
     if (!field || !field->enabled) return false;
     textModel().replace(range, text, kind);
-    // The model keeps its caret and history while the binding holds what it wrote.
-    if (!host_->edit(*field, editing_.text())) return false;
+    // The model keeps its caret and history while the binding holds what it wrote: the binding,
+    // holding the text as it was, takes the same change.
+    const auto& splice = editing_.lastSplice();
+    const ViewHost::TextChange change{splice.byte, splice.removed,
+                                      std::string_view(editing_.text()).substr(splice.byte, splice.inserted)};
+    if (!host_->edit(*field, editing_.text(), change, takenRevision_)) return false;
     revealCaret();
     setNeedsDisplay();
     return true;

@@ -110,6 +110,8 @@ private:
     ViewLayout::ScrollOffsets offsets_;
     std::string focused_;
     mutable TextEditingModel editing_;
+    // The revision of the focused field's text that the model holds; none when unknown.
+    mutable std::optional<std::uint64_t> takenRevision_;
     std::string openPicker_;
     std::optional<Touch> touch_;
     mutable std::unique_ptr<ViewLayout> layout_;

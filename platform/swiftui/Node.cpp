@@ -180,6 +180,11 @@ std::string Node::text() const {
     return out;
 }
 
+const std::string& Node::fieldText() const {
+    static const std::string none;
+    return getText ? getText() : none;
+}
+
 bool Node::isControl() const {
     return action || setText || setOn || increment || select;
 }

@@ -4,6 +4,7 @@
 // program read the tree, find a control by its label and drive it through the host.
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,9 +113,13 @@ struct Node {
     bool enabled = true;
 
     // What a control does when driven; empty for views that are not controls.
-    std::function<void()> action;                          // Button
-    std::function<std::string()> getText;                  // TextField, TextEditor
-    std::function<void(const std::string&)> setText;       // TextField, TextEditor
+    std::function<void()> action;                    // Button
+    std::function<const std::string&()> getText;     // TextField, TextEditor, Picker
+    std::function<void(const std::string&)> setText; // TextField, TextEditor
+    // TextField, TextEditor: `removed` bytes at `byte` of the text give way to `inserted`, in place.
+    std::function<void(std::size_t byte, std::size_t removed, std::string_view inserted)> spliceText;
+    // TextField, TextEditor: a number that changes with the text; none when only reading it tells.
+    std::function<std::optional<std::uint64_t>()> textRevision;
     std::function<bool()> isOn;                            // Toggle
     std::function<void(bool)> setOn;                       // Toggle
     std::function<void()> increment, decrement;            // Stepper
@@ -141,6 +146,8 @@ struct Node {
     // What a control is found by: a button's label text, a field's placeholder or title, a
     // toggle's, stepper's or picker's title.
     std::string label() const;
+    // What a field or picker holds (empty for other nodes), read where it is kept.
+    const std::string& fieldText() const;
     bool isControl() const;
 
     // The first (or every) modifier of that name, in the order applied.

@@ -10,8 +10,10 @@
 // Writing a state (or publishing a change of an observed object) tells the hosts that read it
 // during their last build to rebuild on the next run-loop turn.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,8 +26,13 @@ struct StateBoxBase {
     virtual ~StateBoxBase() = default;
     // The hosts whose last build read this storage (a binding handed to a sheet is read by two).
     std::vector<std::weak_ptr<ViewHost>> hosts;
+    // A number no other write of any storage had: a reader that kept it knows, without reading the
+    // value again, whether it is still the value it read.
+    std::uint64_t revision = nextRevision();
     void track();
+    // Also gives the storage a new revision.
     void changed();
+    static std::uint64_t nextRevision();
 };
 
 template <class T> struct StateBox : StateBoxBase {
@@ -38,15 +45,52 @@ template <class T> class Binding {
 public:
     Binding(std::function<T()> get, std::function<void(T)> set)
         : get_(std::move(get)), set_(std::move(set)) {}
+    // A binding to a state's storage: read and changed where it is, never copied whole.
+    explicit Binding(std::shared_ptr<detail::StateBox<T>> box) : box_(std::move(box)) {}
     static Binding constant(T value) {
         return Binding([value] { return value; }, [](T) {});
     }
-    T get() const { return get_(); }
-    void set(T value) const { set_(std::move(value)); }
+    T get() const { return ref(); }
+    // The value without a copy for a state's binding; else a copy the binding keeps until its next
+    // read.
+    const T& ref() const {
+        if (box_) {
+            box_->track();
+            return box_->value;
+        }
+        if (read_)
+            *read_ = get_();
+        else
+            read_ = std::make_shared<T>(get_());
+        return *read_;
+    }
+    void set(T value) const {
+        if (!box_) return set_(std::move(value));
+        box_->value = std::move(value);
+        box_->changed();
+    }
+    // Changes the value in place for a state's binding, so that a small change costs as little as
+    // it changes; else reads, changes and writes the value back.
+    void modify(const std::function<void(T&)>& change) const {
+        if (!box_) {
+            T value = get_();
+            change(value);
+            return set_(std::move(value));
+        }
+        change(box_->value);
+        box_->changed();
+    }
+    // The storage's revision; none for a binding made of functions, whose changes cannot be known
+    // without reading it.
+    std::optional<std::uint64_t> revision() const {
+        return box_ ? std::optional<std::uint64_t>(box_->revision) : std::nullopt;
+    }
 
 private:
+    std::shared_ptr<detail::StateBox<T>> box_;
     std::function<T()> get_;
     std::function<void(T)> set_;
+    mutable std::shared_ptr<T> read_;
 };
 
 template <class T> class State {
@@ -65,18 +109,7 @@ public:
         box_->value = std::move(value);
         box_->changed();
     }
-    Binding<T> binding() const {
-        auto box = box_;
-        return Binding<T>(
-            [box] {
-                box->track();
-                return box->value;
-            },
-            [box](T v) {
-                box->value = std::move(v);
-                box->changed();
-            });
-    }
+    Binding<T> binding() const { return Binding<T>(box_); }
 
     std::shared_ptr<detail::StateBoxBase> storage() const { return box_; }
     // Takes over storage kept for this place in the tree (ignored when its type differs).

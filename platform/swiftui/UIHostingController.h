@@ -35,6 +35,9 @@ public:
     void viewDidAppear(bool animated) override;
     // Whether the defaultFocus field takes the keys as the screen appears (else at takeDefaultFocus).
     void setFocusesOnAppear(bool focuses) { focusesOnAppear_ = focuses; }
+    // Gives the keys to the field marked defaultFocus now, unless one of its fields has them already
+    // or the screen is not the one in front: the presenter's touch may hand them over as it ends.
+    void takeDefaultFocus();
     void viewDidDisappear(bool animated) override;
     // A view's onExitCommand answers Escape; without one the sheet is closed.
     bool escapeKeyPressed() override;
@@ -46,9 +49,6 @@ protected:
     void didDismissPresentedViewController(const std::shared_ptr<UIViewController>& gone) override;
 
 private:
-    // Gives the keys to the field marked defaultFocus, unless one of its fields has them already or
-    // the screen is not the one in front.
-    void takeDefaultFocus();
     void wire();
     void presentSheet(const AnyView& content);
 

@@ -461,19 +461,25 @@ AnyView Button(AnyView label, std::function<void()> action) {
     return AnyView(std::make_shared<ButtonImpl>(std::move(label), std::move(action)));
 }
 
+namespace {
+// A field's text, read and changed through its binding where the binding keeps it.
+void bindText(Node& n, const Binding<std::string>& text) {
+    n.getText = [text]() -> const std::string& { return text.ref(); };
+    n.setText = [text](const std::string& s) { text.set(s); };
+    n.spliceText = [text](std::size_t byte, std::size_t removed, std::string_view inserted) {
+        text.modify([&](std::string& s) { s.replace(byte, removed, inserted); });
+    };
+    n.textRevision = [text] { return text.revision(); };
+}
+} // namespace
+
 AnyView TextField(std::string placeholder, Binding<std::string> text) {
     return primitive(ViewKind::textField, {{"placeholder", std::move(placeholder)}}, {},
-                     [text](Node& n, const BuildContext&) {
-                         n.getText = [text] { return text.get(); };
-                         n.setText = [text](const std::string& s) { text.set(s); };
-                     });
+                     [text](Node& n, const BuildContext&) { bindText(n, text); });
 }
 AnyView TextEditor(Binding<std::string> text, std::string title) {
     return primitive(ViewKind::textEditor, {{"title", std::move(title)}}, {},
-                     [text](Node& n, const BuildContext&) {
-                         n.getText = [text] { return text.get(); };
-                         n.setText = [text](const std::string& s) { text.set(s); };
-                     });
+                     [text](Node& n, const BuildContext&) { bindText(n, text); });
 }
 AnyView Toggle(std::string title, Binding<bool> isOn) {
     return primitive(ViewKind::toggle, {{"title", std::move(title)}}, {},
@@ -494,7 +500,7 @@ AnyView Picker(std::string title, Binding<std::string> selection, std::vector<st
     return primitive(ViewKind::picker, {{"title", std::move(title)}}, {},
                      [selection, options](Node& n, const BuildContext&) {
                          n.options = options;
-                         n.getText = [selection] { return selection.get(); };
+                         n.getText = [selection]() -> const std::string& { return selection.ref(); };
                          n.select = [selection](const std::string& s) { selection.set(s); };
                      });
 }

@@ -1,6 +1,7 @@
 #include "platform/swiftui/ViewHost.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LabelMatch.h"
@@ -32,7 +33,13 @@ void StateBoxBase::track() {
 }
 
 void StateBoxBase::changed() {
+    revision = nextRevision();
     notifyHosts(hosts);
+}
+
+std::uint64_t StateBoxBase::nextRevision() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 bool isPressed(const BuildContext& ctx) {
@@ -306,6 +313,26 @@ bool ViewHost::edit(const Node& field, const std::string& text) {
     }
     auto set = f->setText;
     return run([set, text] { set(text); });
+}
+
+bool ViewHost::edit(const Node& field, const std::string& text, const TextChange& change,
+                    std::optional<std::uint64_t>& revision) {
+    const Node* f = tree().findPath(field.path);
+    if (!f || !f->setText) {
+        fail("no text field at " + field.path);
+        return false;
+    }
+    // Nothing of the text is copied: the action reads it where it is while it runs.
+    auto set = f->setText;
+    auto splice = f->spliceText;
+    auto revised = f->textRevision;
+    return run([&] {
+        if (splice)
+            splice(change.byte, change.removed, change.inserted);
+        else
+            set(text);
+        revision = revised ? revised() : std::nullopt;
+    });
 }
 
 bool ViewHost::setOn(std::string_view label, bool on) {

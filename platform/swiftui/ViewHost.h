@@ -55,6 +55,16 @@ public:
     // under its title). The heading is matched by the label rules above.
     bool pressAfter(std::string_view heading, std::string_view item);
     bool edit(const Node& field, const std::string& text);
+    // A change of a field's text that held what the model held before it: `removed` bytes at `byte`
+    // give way to `inserted`.
+    struct TextChange {
+        std::size_t byte = 0, removed = 0;
+        std::string_view inserted;
+    };
+    // Writes the change where the field takes it in place, else the whole `text` after it; tells
+    // the field's text revision after the write (none when it has none).
+    bool edit(const Node& field, const std::string& text, const TextChange& change,
+              std::optional<std::uint64_t>& revision);
     // The enabled text field or editor labelled `label`, by the rules above; none, with the reason
     // in lastError(), when there is no such one or several.
     const Node* textField(std::string_view label);

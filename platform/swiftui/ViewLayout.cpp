@@ -694,8 +694,7 @@ CGSize Layouter::textEditorSize(const LayoutBox& b, Proposal p) const {
     double w = p.width.value_or(100);
     // Given its height, an editor scrolls its text: only an open height asks for the text's.
     if (p.height) return {w, *p.height};
-    return {w, text_.editorTextHeight(n.path, n.getText ? n.getText() : "", b.style, std::max(0.0, w - 10)) +
-                   16};
+    return {w, text_.editorTextHeight(n.path, n.fieldText(), b.style, std::max(0.0, w - 10)) + 16};
 }
 
 CGSize Layouter::toggleSize(const LayoutBox& b, Proposal p) const {
@@ -782,8 +781,8 @@ void Layouter::placeView(LayoutBox& b, Proposal p) const {
         return placeList(b);
     case ViewKind::textEditor: {
         // An editor scrolls its text when it is longer than the editor is high.
-        const double height = text_.editorTextHeight(b.node->path, b.node->getText ? b.node->getText() : "",
-                                                     b.style, std::max(0.0, size.width - 10));
+        const double height = text_.editorTextHeight(b.node->path, b.node->fieldText(), b.style,
+                                                     std::max(0.0, size.width - 10));
         b.contentSize = {size.width, height + 16};
         b.contentOffset = {
             0, std::clamp(b.contentOffset.y, 0.0, std::max(0.0, b.contentSize.height - size.height))};

@@ -540,7 +540,7 @@ void ViewRenderer::drawField(cairo_t* cr, const LayoutBox& b, const DrawState& s
 void ViewRenderer::drawEditorText(cairo_t* cr, const LayoutBox& b, const DrawState& state) const {
     const Node& n = *b.node;
     const CGRect& f = b.frame;
-    const EditorText at = editorText(b, n.getText ? n.getText() : "");
+    const EditorText at = editorText(b, n.fieldText());
     // The band of the text the editor's frame shows, in the text's own coordinates.
     const double top = f.minY() - at.origin.y, bottom = f.maxY() - at.origin.y;
     cairo_save(cr);

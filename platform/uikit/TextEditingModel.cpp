@@ -138,6 +138,7 @@ TextEditingModel::Stretch TextEditingModel::stretchAround(std::size_t at, std::s
 }
 
 void TextEditingModel::setText(std::string text) {
+    lastSplice_ = {0, text_.size(), text.size()};
     text_ = std::move(text);
     length_ = utf16Length(text_);
     valid_ = g_utf8_validate(text_.data(), static_cast<gssize>(text_.size()), nullptr);
@@ -364,6 +365,7 @@ void TextEditingModel::apply(std::size_t location, std::size_t removedLength, co
                       insertedUnits = utf16Length(inserted);
     const std::size_t at = offsetAtByte(b0);
     text_.replace(b0, b1 - b0, inserted);
+    lastSplice_ = {b0, b1 - b0, inserted.size()};
     length_ = length_ - removedUnits + insertedUnits;
     valid_ = valid_ && g_utf8_validate(inserted.data(), static_cast<gssize>(inserted.size()), nullptr);
     // What follows the change has moved: the place known is the end of what was put in.

@@ -66,6 +66,12 @@ public:
     std::uint64_t revision() const { return revision_; }
     // Setting the text from code puts the caret at its end and forgets the history.
     void setText(std::string text);
+    // The bytes the last change of the text replaced: `removed` bytes at `byte` gave way to the
+    // `inserted` bytes that stand there now. A copy of the text before it becomes this one by it.
+    struct Splice {
+        std::size_t byte = 0, removed = 0, inserted = 0;
+    };
+    const Splice& lastSplice() const { return lastSplice_; }
 
     // The caret is the end of the selection that moves; the anchor the end that stays.
     std::size_t anchor() const { return anchor_; }
@@ -133,6 +139,7 @@ private:
     // A UTF-16 offset and its byte, as found last.
     mutable std::size_t knownOffset_ = 0, knownByte_ = 0;
     std::uint64_t revision_ = 0;
+    Splice lastSplice_;
     std::size_t anchor_ = 0, caret_ = 0;
     // Where Up and Down aim, kept while they repeat so a short line does not pull the caret left.
     std::optional<double> goalX_;

@@ -316,6 +316,7 @@ void UIViewController::dismissWithAnimator(
     auto host = self<UIViewController>();
     auto leaving = presented_;
     leaving->dismissPresented(false, nullptr);
+    willDismissPresentedViewController(leaving);
     resignFocusWithin(*leaving);
     transitioning_ = true;
     leaving->beingDismissed_ = true;
@@ -378,6 +379,7 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
                 return;
             }
     leaving->dismissPresented(animated, nullptr);
+    willDismissPresentedViewController(leaving);
     resignFocusWithin(*leaving);
     bool coversPresenter = leaving->resolvedPresentationStyle() == UIModalPresentationStyle::FullScreen;
     leaving->beginAppearanceTransition(false, animated);
@@ -404,6 +406,11 @@ void UIViewController::dismissViewControllerAnimated_completion(bool animated,
         presenter = host->presenting_.lock();
     if (!presenter) return;
     presenter->dismissPresented(animated, std::move(completion));
+}
+
+void UIViewController::willDismissPresentedViewController(const std::shared_ptr<UIViewController>& leaving) {
+    for (auto& child : childViewControllers())
+        child->willDismissPresentedViewController(leaving);
 }
 
 void UIViewController::viewWillTransitionToSize_withTransitionCoordinator(

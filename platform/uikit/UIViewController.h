@@ -202,6 +202,9 @@ protected:
     // Sheets that the platform shows as popovers on a pad (action sheets, share sheets).
     virtual bool adaptsToPopoverOnPad() const { return false; }
     // A controller this one presented has gone, however it was dismissed.
+    // A screen it (or a screen it contains) presents is about to go, its texts still holding the
+    // keys they hold. Told to the contained screens too.
+    virtual void willDismissPresentedViewController(const std::shared_ptr<UIViewController>& leaving);
     virtual void didDismissPresentedViewController(const std::shared_ptr<UIViewController>&) {}
     // The style this controller is shown in, `Automatic` resolved.
     virtual UIModalPresentationStyle resolvedPresentationStyle() const;

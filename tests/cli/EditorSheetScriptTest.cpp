@@ -126,3 +126,45 @@ TEST_F(EditorSheetScriptTest, ClosingTheEditorTakesTheKeyboardOverlayAwayFromThe
                 EXPECT_NE(shown("Clipboard_keyboard").find(" hidden"), std::string::npos);
             }
 }
+
+// A touch on the transcript of a screen with the keyboard overlay raises the overlay and opens the
+// editor, which types with the overlay's keyboard: keys pressed straight after the touch are the
+// editor's, and as the editor goes (before or after the touch's time is over) the keyboard comes
+// back to the overlay before it goes with it.
+TEST_F(EditorSheetScriptTest, TheEditorOpenedFromTheOverlayTypesWithTheOverlaysKeyboard) {
+    struct Case {
+        const char* screen;
+        const char* beforeClosing;
+        const char* close;
+    };
+    const Case cases[] = {{"Notes", "", "dismiss"},
+                          {"Recipe", "", "dismiss"},
+                          {"Notes", "wait 1\n", "press Save"},
+                          {"Recipe", "wait 1\n", "press Save"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + ", " + c.close);
+        const std::string script = std::string("scripted\nsegment segmentcontrol ") + c.screen +
+                                   "\nfocus Clipboard\nkey X\nkey Y\nkey Z\n" + c.beforeClosing + c.close +
+                                   "\nwait 2\nshow\n";
+        ASSERT_EQ(runText(script), 0) << script;
+        const auto lines = takeConsole();
+        const auto touched = std::find(lines.begin(), lines.end(), "should editing begin");
+        ASSERT_NE(touched, lines.end());
+        std::vector<std::string> keyboard;
+        for (auto at = touched; at != lines.end(); ++at)
+            if (*at == "KeyBoard height" || *at == "Already clipboard keyboard present " ||
+                *at == "Keyboard hide")
+                keyboard.push_back(*at);
+        EXPECT_EQ(keyboard,
+                  (std::vector<std::string>{"KeyBoard height", "KeyBoard height",
+                                            "Already clipboard keyboard present ", "Keyboard hide"}));
+        const bool saved = std::string(c.close) == "press Save";
+        const auto transcript = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("  Clipboard: ", 0) == 0;
+        });
+        ASSERT_NE(transcript, lines.end());
+        EXPECT_EQ(*transcript, std::string("  Clipboard: UITextView text=\"") + (saved ? "XYZ" : "") +
+                                   "\" background=white")
+            << "the keys went to the editor, and only there";
+    }
+}

@@ -211,3 +211,49 @@ TEST_F(EditorSheetWindowTest, ThePencilsEditorTakesTheKeysAtOnceOnTheOverlayScre
     for (const auto& s : screens)
         EXPECT_NE(stored.find(s.typed), std::string::npos) << "the typed words are stored";
 }
+
+// A click on the transcript of a screen with the keyboard overlay opens the editor, and keys typed
+// straight after it, before the editor has settled and after the overlay's time is over, all reach
+// the editor in the order they were typed: its Save keeps each of them once.
+TEST_F(EditorSheetWindowTest, KeysTypedStraightAfterTheTouchOnTheTranscriptAllReachTheEditor) {
+    const auto found = places("frame segmentcontrol\nsegment segmentcontrol Notes\nwait 1\nplace Clipboard\n"
+                              "focus Clipboard\nwait 1\nplace Save\n");
+    ASSERT_EQ(found.size(), 3u) << "places found: " << found.size();
+    const auto& bar = found.at("frame segmentcontrol");
+    struct Route {
+        const char* name;
+        int segment;
+        const char* atOnce;
+        const char* later;
+    };
+    const Route routes[] = {{"Notes", 1, "quick brown fox", " jumps over"},
+                            {"Recipe", 2, "lazy dogs", " at noon"}};
+
+    ChildProcess app;
+    Controls controls;
+    std::string id;
+    std::pair<int, int> size;
+    ASSERT_NO_FATAL_FAILURE(openFirstScreen(app, home / "app", controls, id, size));
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.name);
+        clickAndSettle(id, size,
+                       platform::CGRect{bar.minX() + bar.width() * r.segment / 3, bar.minY(), bar.width() / 3,
+                                        bar.height()});
+        // No wait between the click and the keys: they follow the touch as a person's would.
+        click(id, size, found.at("Clipboard"));
+        ASSERT_TRUE(x_->type(r.atOnce));
+        ASSERT_TRUE(x_->waitUntilStill(id));
+        andSettle(id, [&] { ASSERT_TRUE(x_->type(r.later)); });
+        clickAndSettle(id, size, found.at("Save"));
+        ASSERT_TRUE(x_->waitUntilStill(id));
+    }
+    ASSERT_TRUE(quillora::test::sendCloseRequest(display_, std::stoul(id)));
+    EXPECT_EQ(app.wait(kHangLimit), 0) << readFile(home / "app.log");
+    std::string stored;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(home / "app"))
+        if (file.is_regular_file()) stored += readFile(file.path());
+    for (const auto& r : routes) {
+        const std::string typed = std::string(r.atOnce) + r.later;
+        EXPECT_NE(stored.find(typed), std::string::npos) << "every key, in order: " << typed;
+    }
+}

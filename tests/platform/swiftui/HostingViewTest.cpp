@@ -9,6 +9,7 @@
 #include "platform/swiftui/UIHostingController.h"
 #include "platform/swiftui/ViewHost.h"
 #include "platform/swiftui/ViewLayout.h"
+#include "tests/platform/swiftui/AllocationCount.h"
 #include "tests/platform/swiftui/FixedWidthText.h"
 #include "tests/support/PlatformTest.h"
 #include "tests/support/WorkMeter.h"
@@ -409,4 +410,60 @@ TEST(HostingViewEditorTest, AnEditorsFramesKeysAndCaretMovesCostTheSameForAnyLen
     cairo_surface_destroy(surface);
     // Laid out whole, the long text would cost thirty-two times as much and more.
     EXPECT_LT(longText, 4 * shortText + 0.2) << shortText << " s for 50 KB, " << longText << " s for 1.6 MB";
+}
+
+// A key typed into an editor bound to a state copies nothing of the text it does not change: the
+// bytes the keys ask of the allocator are the same for a text thirty-two times as long, whether the
+// keys type, delete or replace a selection, and the state holds every key in order.
+TEST(HostingViewEditorTest, AKeyCopiesNothingOfTheTextItDoesNotChange) {
+    struct Keys {
+        const char* name;
+        std::function<void(HostingView&)> press;
+        std::string tail;
+    };
+    const Keys cases[] = {
+        {"typing", [](HostingView& v) { EXPECT_TRUE(v.insertText("é")); }, "éééééééééé"},
+        {"deleting",
+         [](HostingView& v) {
+             EXPECT_TRUE(v.insertText("xy"));
+             EXPECT_TRUE(v.deleteBackward());
+         },
+         "xxxxxxxxxx"},
+        {"over a selection",
+         [](HostingView& v) {
+             EXPECT_TRUE(v.moveCaret(platform::TextMove::characterBackward, true));
+             EXPECT_TRUE(v.insertText("zq"));
+         },
+         "zzzzzzzzzq"},
+    };
+    auto bytesForKeys = [](const std::string& text, const Keys& keys) {
+        Page page;
+        page.text = State<std::string>(text);
+        auto controller = std::make_shared<UIHostingController>(page);
+        auto view = std::dynamic_pointer_cast<HostingView>(controller->view());
+        view->setFrame({0, 0, 300, 600});
+        EXPECT_TRUE(view->focusField(controller->host()->tree().findKind(ViewKind::textEditor)->path));
+        EXPECT_TRUE(view->moveCaret(platform::TextMove::textEnd, false));
+        // The first key may grow what holds the laid-out text; the keys after it are measured.
+        keys.press(*view);
+        const std::size_t before = quillora::test::AllocationCount::bytesSoFar();
+        for (int i = 0; i < 9; ++i)
+            keys.press(*view);
+        const std::size_t bytes = quillora::test::AllocationCount::bytesSoFar() - before;
+        EXPECT_EQ(page.text.get().substr(text.size()), keys.tail);
+        return bytes;
+    };
+    const std::string line = "She opened the window and looked at the garden, and the garden looked back.\n";
+    std::string shortText;
+    while (shortText.size() < (50u << 10))
+        shortText += line;
+    std::string longText;
+    for (int i = 0; i < 32; ++i)
+        longText += shortText;
+    for (const auto& keys : cases) {
+        SCOPED_TRACE(keys.name);
+        const std::size_t few = bytesForKeys(shortText, keys), many = bytesForKeys(longText, keys);
+        // Copied whole at every key, 1.6 MB would ask for thirty-two times as much as 50 KB.
+        EXPECT_LT(many, 2 * few + (64u << 10)) << few << " bytes for 50 KB, " << many << " for 1.6 MB";
+    }
 }
