@@ -16,7 +16,19 @@ protected:
     static std::string preferences(const std::filesystem::path& appHome) {
         return readFile(appHome / "Library" / "Preferences" / "com.quillora.app.plist");
     }
+    // Every file under the program's data folder, one after another, to find typed words in.
+    std::string storedText() const {
+        std::string stored;
+        for (const auto& [name, content] : filesIn(home / "app"))
+            stored += content;
+        return stored;
+    }
 };
+
+// The third of the screens' segmented control at `index`, where a person clicks to switch to it.
+platform::CGRect segmentOf(const platform::CGRect& bar, int index) {
+    return platform::CGRect{bar.minX() + bar.width() * index / 3, bar.minY(), bar.width() / 3, bar.height()};
+}
 
 std::string centre(const platform::CGRect& r) {
     std::ostringstream out;
@@ -78,10 +90,7 @@ TEST_F(EditorSheetWindowTest, AfterTheEditorTheWindowShowsTheScriptsScreenAndThe
                               "place Cancel\n");
     ASSERT_EQ(found.size(), 6u) << "places found: " << found.size();
     const auto& bar = found.at("frame segmentcontrol");
-    const auto segment = [&](int index) {
-        return platform::CGRect{bar.minX() + bar.width() * index / 3, bar.minY(), bar.width() / 3,
-                                bar.height()};
-    };
+    const auto segment = [&](int index) { return segmentOf(bar, index); };
     // The recipe screen lays out its transcript, record button and editor as the notes screen does.
     struct Route {
         const char* picture;
@@ -187,9 +196,7 @@ TEST_F(EditorSheetWindowTest, ThePencilsEditorTakesTheKeysAtOnceOnTheOverlayScre
     ASSERT_NO_FATAL_FAILURE(openFirstScreen(app, home / "app", controls, id, size));
     for (const auto& s : screens) {
         SCOPED_TRACE(s.name);
-        clickAndSettle(id, size,
-                       platform::CGRect{bar.minX() + bar.width() * s.segment / 3, bar.minY(), bar.width() / 3,
-                                        bar.height()});
+        clickAndSettle(id, size, segmentOf(bar, s.segment));
         const std::size_t tasks = printed("start recodring again ");
         click(id, size, found.at("recordButton"));
         ASSERT_TRUE(waitForPrinted("start recodring again ", tasks)) << "the clip never ended a task";
@@ -205,9 +212,7 @@ TEST_F(EditorSheetWindowTest, ThePencilsEditorTakesTheKeysAtOnceOnTheOverlayScre
     EXPECT_EQ(app.wait(kHangLimit), 0) << readFile(home / "app.log");
     // The notes screen's words are in its list, kept as the switch left it; the recipe screen's in
     // the stored transcript.
-    std::string stored;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(home / "app"))
-        if (file.is_regular_file()) stored += readFile(file.path());
+    const std::string stored = storedText();
     for (const auto& s : screens)
         EXPECT_NE(stored.find(s.typed), std::string::npos) << "the typed words are stored";
 }
@@ -236,9 +241,7 @@ TEST_F(EditorSheetWindowTest, KeysTypedStraightAfterTheTouchOnTheTranscriptAllRe
     ASSERT_NO_FATAL_FAILURE(openFirstScreen(app, home / "app", controls, id, size));
     for (const auto& r : routes) {
         SCOPED_TRACE(r.name);
-        clickAndSettle(id, size,
-                       platform::CGRect{bar.minX() + bar.width() * r.segment / 3, bar.minY(), bar.width() / 3,
-                                        bar.height()});
+        clickAndSettle(id, size, segmentOf(bar, r.segment));
         // No wait between the click and the keys: they follow the touch as a person's would.
         click(id, size, found.at("Clipboard"));
         ASSERT_TRUE(x_->type(r.atOnce));
@@ -249,9 +252,7 @@ TEST_F(EditorSheetWindowTest, KeysTypedStraightAfterTheTouchOnTheTranscriptAllRe
     }
     ASSERT_TRUE(quillora::test::sendCloseRequest(display_, std::stoul(id)));
     EXPECT_EQ(app.wait(kHangLimit), 0) << readFile(home / "app.log");
-    std::string stored;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(home / "app"))
-        if (file.is_regular_file()) stored += readFile(file.path());
+    const std::string stored = storedText();
     for (const auto& r : routes) {
         const std::string typed = std::string(r.atOnce) + r.later;
         EXPECT_NE(stored.find(typed), std::string::npos) << "every key, in order: " << typed;

@@ -45,6 +45,16 @@ std::shared_ptr<NSUserDefaults> largeStore(const fs::path& folder, std::size_t l
     return store;
 }
 
+// How many pieces one whole write of `store` takes, counted over a settled write of a new value.
+int piecesOfAWholeWrite(NSUserDefaults& store) {
+    int whole = 0;
+    store.setPieceWrittenHook([&] { ++whole; });
+    store.setInteger_forKey(10, "n");
+    EXPECT_TRUE(store.synchronize());
+    store.setPieceWrittenHook(nullptr);
+    return whole;
+}
+
 } // namespace
 
 class PreferencesEndTest : public PlatformTest {};
@@ -152,11 +162,7 @@ TEST_F(PreferencesEndTest, AWholeFileWriteUnderWayIsGivenUpForTheEndAndFinishedF
         SCOPED_TRACE(end ? "the end" : "a newer change");
         const fs::path folder = home / (end ? "end" : "newer");
         auto store = largeStore(folder, 8u << 20);
-        // The pieces of one whole write.
-        int whole = 0;
-        store->setPieceWrittenHook([&] { ++whole; });
-        store->setInteger_forKey(10, "n");
-        ASSERT_TRUE(store->synchronize());
+        const int whole = piecesOfAWholeWrite(*store);
         ASSERT_GT(whole, 2);
         const std::string file = contents(store->filePath());
         std::mutex mutex;
@@ -218,10 +224,7 @@ TEST_F(PreferencesEndTest, TheEndWritesWhatChangedWithinItsBoundWhileAWorkersWho
         SCOPED_TRACE(name);
         const fs::path folder = home / ("held" + std::to_string(static_cast<int>(at)));
         auto store = largeStore(folder, 8u << 20);
-        int whole = 0;
-        store->setPieceWrittenHook([&] { ++whole; });
-        store->setInteger_forKey(10, "n");
-        ASSERT_TRUE(store->synchronize());
+        const int whole = piecesOfAWholeWrite(*store);
         ASSERT_GT(whole, 2);
         const std::string file = contents(store->filePath());
 
